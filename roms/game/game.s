@@ -48,9 +48,11 @@ ram_bad:
         move.l  #0xBAD0BAD0, SYS_RESULT
 
 main_loop:
+        jsr     demo_init
         move.w  #0x2000, sr             | interrupts on
 1:      move.b  d0, IO_WATCHDOG
         addq.l  #1, SYS_COUNTER
+        jsr     demo_frame
         stop    #0x2000                 | wait for the next interrupt
         bra.s   1b
 
@@ -59,6 +61,7 @@ game_level1:
         move.w  #4, VIDEO_ACK
         rte
 game_level2:
+        jsr     demo_raster
         move.w  #2, VIDEO_ACK
         rte
 game_level3:
@@ -66,3 +69,5 @@ game_level3:
         rte
 game_unexpected:
         rte
+
+        .include "video_demo.inc"
