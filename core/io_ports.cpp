@@ -75,7 +75,7 @@ struct io_state {
     uint8_t rtc_command;
     uint8_t rtc_mode;
     uint64_t rtc_shift;
-    int64_t rtc_pulse_period;
+    int64_t rtc_pulse_period = initial_pulse_period;   // never 0, even before io_init
 };
 
 io_state io;
@@ -156,7 +156,6 @@ uint8_t bcd(int value) { return uint8_t((value / 10) << 4 | value % 10); }
 void io_init(int system_bit) {
     io = {};
     io.io_system_bit = system_bit;
-    io.rtc_pulse_period = initial_pulse_period;
     io.rtc_shift = rtc_local_time();
 }
 
