@@ -48,10 +48,12 @@ ram_bad:
         move.l  #0xBAD0BAD0, SYS_RESULT
 
 main_loop:
+        bsr     io_demo_init
         jsr     demo_init
         move.w  #0x2000, sr             | interrupts on
 1:      move.b  d0, IO_WATCHDOG
         addq.l  #1, SYS_COUNTER
+        bsr     io_demo_frame
         jsr     demo_frame
         stop    #0x2000                 | wait for the next interrupt
         bra.s   1b
@@ -70,4 +72,5 @@ game_level3:
 game_unexpected:
         rte
 
+        .include "io_demo.inc"
         .include "video_demo.inc"

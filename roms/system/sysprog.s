@@ -3,7 +3,7 @@
 | Its vectors show on page 0 after every reset. It sets the machine up (interrupts masked,
 | stack, system fix layer and sound ROM, backup RAM locked, palette bank 0), counts the boot,
 | shows its own screen on the system fix layer for a moment (its name, the game's name from
-| the game ROM's header, the boot count and a countdown), clears it, then switches page 0 to
+| the game ROM's header, the boot count, the calendar time and a countdown), clears it, then switches page 0 to
 | the game's vectors and starts the game from the game's own reset vector: the initial stack
 | pointer at 0x000000 and the entry at 0x000004 of the game's ROM.
 
@@ -48,6 +48,14 @@ sys_reset:
         move.b  d0, LATCH_PALETTE_0
         move.w  #7, VIDEO_ACK           | drop every pending request
         addq.l  #1, SYS_BOOTS
+        move.b  IO_SYSTEM, SYS_SYSTEM_IN
+        lea     SYS_CLOCK, a0
+        bsr     rtc_read_time
+        move.w  #0x2000, sr             | a short while with interrupts on: the handlers
+        move.w  #255, d1                | below serve what arrives
+1:      dbra    d1, 1b
+        move.w  #0x2700, sr
+        move.b  d0, IO_WATCHDOG
         bsr     sys_screen
         move.w  #7, VIDEO_ACK           | the screen ran with interrupts masked
         move.b  d0, LATCH_GAME_VECTORS  | page 0 now shows the game's vectors
@@ -73,40 +81,48 @@ sys_screen:
         move.w  #SYS_TEXT, PALETTE + 2
         move.w  #SYS_SHADOW, PALETTE + 4
         move.w  #SYS_BACKDROP, PALETTE_BACKDROP
+        moveq   #0, d2                  | palette 0
         lea     sys_texts, a1
-1:      move.b  (a1)+, d0               | column; 0xFF ends the list
+1:      moveq   #0, d0
+        move.b  (a1)+, d0               | column; 0xFF ends the list
         bmi.s   2f
+        moveq   #0, d1
         move.b  (a1)+, d1
         movea.l a1, a0
-        bsr     sys_print_at
-        bsr     sys_put_string
+        bsr     fix_print_at
+        bsr     fix_put_string
         movea.l a0, a1
         bra.s   1b
 2:      moveq   #12, d0
         moveq   #6, d1
-        bsr     sys_print_at
+        bsr     fix_print_at
         lea     GAME_NAME, a0
-        moveq   #GAME_NAME_MAX - 1, d2
-3:      moveq   #0, d3
-        move.b  (a0)+, d3
+        moveq   #GAME_NAME_MAX - 1, d6
+3:      moveq   #0, d5
+        move.b  (a0)+, d5
         beq.s   4f
-        move.w  d3, VIDEO_DATA
-        dbra    d2, 3b
+        bsr     fix_put_char
+        dbra    d6, 3b
 4:      moveq   #12, d0
         moveq   #8, d1
-        bsr     sys_print_at
+        bsr     fix_print_at
         move.l  SYS_BOOTS, d3
         moveq   #8, d4
-        bsr     sys_put_hex
+        bsr     fix_put_hex
+        moveq   #12, d0
+        moveq   #12, d1
+        bsr     fix_print_at
+        lea     SYS_CLOCK, a0
+        bsr     fix_put_time
         moveq   #SYS_SCREEN_FRAMES - 1, d7
 5:      bsr     sys_wait_frame
         move.b  d0, IO_WATCHDOG
         moveq   #14, d0
         moveq   #10, d1
-        bsr     sys_print_at
+        bsr     fix_print_at
         move.l  d7, d3
         moveq   #2, d4
-        bsr     sys_put_hex
+        bsr     fix_put_hex
         dbra    d7, 5b
         move.w  #1, VIDEO_MOD           | blank the fix map for the game
         move.w  #VRAM_FIX_MAP, VIDEO_ADDR
@@ -125,43 +141,6 @@ sys_wait_frame:
         blo.s   2b
         rts
 
-| d0 column, d1 screen row (0-27): the next data writes go there, column by column.
-sys_print_at:
-        move.w  #32, VIDEO_MOD
-        lsl.w   #5, d0
-        add.w   d1, d0
-        addi.w  #VRAM_FIX_MAP + 2, d0   | screen row 0 is map row 2
-        move.w  d0, VIDEO_ADDR
-        rts
-
-| a0 NUL-ended string (palette 0); a0 is left past the NUL.
-sys_put_string:
-1:      moveq   #0, d3
-        move.b  (a0)+, d3
-        beq.s   2f
-        move.w  d3, VIDEO_DATA
-        bra.s   1b
-2:      rts
-
-| d3 value, d4 digits (1-8): hexadecimal, most significant digit first.
-sys_put_hex:
-        move.w  d4, d5
-        lsl.w   #2, d5
-        neg.w   d5
-        addi.w  #32, d5
-        rol.l   d5, d3
-        subq.w  #1, d4
-1:      rol.l   #4, d3
-        move.w  d3, d5
-        andi.w  #15, d5
-        cmpi.w  #10, d5
-        blo.s   2f
-        addq.w  #7, d5                  | 'A' is 7 codes past '9' + 1
-2:      addi.w  #0x30, d5
-        move.w  d5, VIDEO_DATA
-        dbra    d4, 1b
-        rts
-
 | column, row, text; a column of 0xFF ends the list.
 sys_texts:
         .byte   7, 2
@@ -172,5 +151,10 @@ sys_texts:
         .asciz  "BOOT"
         .byte   5, 10
         .asciz  "START IN"
+        .byte   5, 12
+        .asciz  "TIME"
         .byte   0xFF
         .even
+
+        .include "calendar.inc"
+        .include "fix_text.inc"
