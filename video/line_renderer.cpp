@@ -18,6 +18,8 @@
 // Fix map word at $7000 + 32c + r (column c 0-39, row r 0-31):
 //               xxxx------------ palette 0-15
 //               ----xxxxxxxxxxxx tile number
+#include <cstring>
+
 #include "video/video.h"
 #include "video/video_state.h"
 
@@ -95,6 +97,13 @@ void draw_sprite_columns(const uint8_t* pixels, int hs, bool hflip, int x,
     }
 }
 
+// Four sprites from j on with neither the chain bit nor a height.
+inline bool four_unused(int j) {
+    uint64_t words;
+    memcpy(&words, &vram[vram_vertical + j], sizeof words);
+    return (words & 0x007F007F007F007Full) == 0;
+}
+
 // Type 1: one bank for the whole line, from a list built out of the bank rows.
 int fix_bank_type1(int r) {
     uint8_t banks[fix_bank_rows];
@@ -126,16 +135,28 @@ void draw_sprite_line(int line, uint32_t* row) {
     const uint32_t* colours = palette_argb[palette_bank];
     int x = 0, y = 0, height = 0, vs = 0, prev_hs = 0, drawn = 0;
     for (int j = 0; j < sprite_count; j++) {
+        // Runs of unused entries (heads of height 0) are the common case; four at a time they
+        // leave nothing behind but the height 0 and the last one's shrink for a chain after them.
+        if ((j & 3) == 0 && j + 4 <= sprite_count && four_unused(j)) {
+            height = 0;
+            prev_hs = (vram[vram_shrink + j + 3] >> 8) & 15;
+            j += 3;
+            continue;
+        }
         uint16_t s = vram[vram_shrink + j];
         uint16_t v = vram[vram_vertical + j];
         int hs = (s >> 8) & 15;
         if (v & chain_bit) {
             x = (x + prev_hs + 1) & x_wrap;
         } else {
-            x = vram[vram_horizontal + j] >> 7;
-            y = 512 - (v >> 7);
             height = v & 0x3F;
-            vs = s & 0xFF;
+            // Most entries of a scene are unused heads of height 0: a chain after one draws
+            // nothing whatever its position, so position and shrink need not be read.
+            if (height != 0) {
+                x = vram[vram_horizontal + j] >> 7;
+                y = 512 - (v >> 7);
+                vs = s & 0xFF;
+            }
         }
         prev_hs = hs;
         if (height == 0) continue;
@@ -198,6 +219,9 @@ void draw_fix_line(int line, uint32_t* row) {
         }
         if (n >= limit) continue;
         const uint8_t* pixels = tiles + n * fix_tile_pixels + 8 * pixel_row;
+        uint64_t eight;
+        memcpy(&eight, pixels, sizeof eight);
+        if (eight == 0) continue;   // a blank row of the tile, as most of a text screen is
         const uint32_t* pal = colours + 16 * (w >> 12);
         uint32_t* out = row + 8 * c;
         for (int p = 0; p < 8; p++)
