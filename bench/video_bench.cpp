@@ -3,46 +3,18 @@
 // drawn with the ROM set's own tiles.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <string>
-#include <vector>
-
+#include "tests/video_rom_set.h"
 #include "video/palette.h"
 #include "video/video.h"
 #include "video/video_state.h"
 
 namespace {
 
-std::vector<uint8_t> read_rom(const std::string& name) {
-    std::vector<uint8_t> data;
-    FILE* f = fopen((std::string(HALVORN_ROM_DIR) + "/" + name).c_str(), "rb");
-    if (!f) return data;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-    fclose(f);
-    return data;
-}
-
-// The ROM set as the host hands it over: the sprite pairs interleaved into one image.
 void load_rom_set() {
     static bool done = false;
     if (done) return;
     done = true;
-    std::vector<uint8_t> image;
-    for (int p = 1; p <= 5; p += 2) {
-        auto even = read_rom("swc12-spr" + std::to_string(p) + ".bin");
-        auto odd = read_rom("swc12-spr" + std::to_string(p + 1) + ".bin");
-        for (size_t i = 0; i < even.size() && i < odd.size(); i++) {
-            image.push_back(even[i]);
-            image.push_back(odd[i]);
-        }
-    }
-    auto fix = read_rom("swc12-text.bin");
-    auto sys = read_rom("systext.bin");
-    auto lines = read_rom("syszoom.bin");
-    video_init(image.data(), image.size(), fix.data(), fix.size(), sys.data(), sys.size(),
-               lines.data(), lines.size(), 0);
+    rom_set_video_init();
     for (int i = 0; i < 2 * palette_entries; i++)
         palette_write(0x400000 + 2 * uint32_t(i % palette_entries), uint16_t(i * 0x1357));
     video_select_system_fix(0);

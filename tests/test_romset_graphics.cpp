@@ -1,46 +1,18 @@
 // The project's ROM set graphics as video decodes them: fonts, the sprite pairs, the line table.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <vector>
-
-#include "tests/test_support.h"
+#include "tests/video_rom_set.h"
 #include "video/video.h"
 #include "video/video_state.h"
 
 namespace {
 
-std::vector<uint8_t> read_file(const std::string& name) {
-    std::vector<uint8_t> data;
-    FILE* f = fopen((rom_dir() + "/" + name).c_str(), "rb");
-    if (!f) return data;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-    fclose(f);
-    return data;
-}
-
 struct RomSetGraphics : ::testing::Test {
     static void SetUpTestSuite() {
-        // The sprite image: pairs one after another, even bytes from the first file of a pair.
-        std::vector<uint8_t> image;
-        for (int p = 0; p < 3; p++) {
-            auto even = read_file("swc12-spr" + std::to_string(2 * p + 1) + ".bin");
-            auto odd = read_file("swc12-spr" + std::to_string(2 * p + 2) + ".bin");
-            ASSERT_EQ(even.size(), odd.size());
-            for (size_t i = 0; i < even.size(); i++) {
-                image.push_back(even[i]);
-                image.push_back(odd[i]);
-            }
-        }
-        auto fix = read_file("swc12-text.bin");
-        auto sys = read_file("systext.bin");
-        auto lines = read_file("syszoom.bin");
-        ASSERT_EQ(sys.size(), 0x20000u);
-        ASSERT_EQ(lines.size(), 0x10000u);
-        video_init(image.data(), image.size(), fix.data(), fix.size(), sys.data(), sys.size(),
-                   lines.data(), lines.size(), 0);
+        ASSERT_EQ(rom_set_sprite_image().size(), 3u * 0x200000);
+        ASSERT_EQ(rom_set_file("systext.bin").size(), 0x20000u);
+        ASSERT_EQ(rom_set_file("syszoom.bin").size(), 0x10000u);
+        rom_set_video_init();
     }
     static void TearDownTestSuite() { video_free(); }
 
