@@ -78,6 +78,8 @@ void sound_reset() {
 
     z80_time = z80_target();
     ym_reset();
+    // Frames already made stay in the ring; none are made for the time before the reset.
+    sound_ring.sample_clock = z80_time / z80_clocks_per_frame;
 }
 
 void sound_select_system_rom(int on) {

@@ -10,6 +10,7 @@
 #include "sound/sound.h"
 #include "sound/sound_processor.h"
 #include "sound/sound_state.h"
+#include "sound/ym.h"
 
 namespace {
 
@@ -287,6 +288,7 @@ TEST_F(SoundProcessor, RomSwitchKeepsTheLatchesAndRestarts) {
     EXPECT_EQ(z80.pc, 0);
     EXPECT_EQ(z80_ram[0], 0) << "RAM cleared by the restart";
     EXPECT_EQ(z80_time, cpu.cycles / 3);
+    EXPECT_EQ(sound_ring.sample_clock, z80_time / 72) << "no frames owed for the time before";
     EXPECT_EQ(nmi_pending, 0);
 
     testing::internal::CaptureStderr();
