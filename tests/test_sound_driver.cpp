@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/cpu_state.h"
@@ -114,8 +115,8 @@ TEST_F(SoundDriver, SoundsReachTheChip) {
         {0x20, 0xA0, "tune 0"},
         {0x30, 0xB0, "sweep"},
         {0x31, 0xB1, "noise"},
-        {0x38, 0xB8, "ADPCM-A sample 0"},
-        {0x40, 0xC0, "ADPCM-B"},
+        {0x40, 0xC0, "ADPCM-A sample 0"},
+        {0x60, 0xE0, "ADPCM-B sample 0"},
     });
     frames(2);
     const auto& r0 = ym_mirror.regs[0];
@@ -130,10 +131,8 @@ TEST_F(SoundDriver, SoundsReachTheChip) {
     EXPECT_GT(r0[0x04] | r0[0x05] << 8, 0x40) << "the sweep's period grows";
     EXPECT_EQ(r0[0x06], 0x08) << "noise period";
     EXPECT_EQ(r1[0x08], 0xDF) << "ADPCM-A channel 0 level and pan";
-    EXPECT_EQ(r1[0x20], 0x1F) << "ADPCM-A end";
     EXPECT_EQ(r1[0x00], 0x01) << "ADPCM-A key on";
     EXPECT_EQ(r0[0x10], 0x80) << "ADPCM-B started";
-    EXPECT_EQ(r0[0x13], 0x10) << "ADPCM-B start $100000";
 
     frames(60);                          // the effects end, the tune plays on
     EXPECT_EQ(send(0x04) & 0x07, 0x01);
@@ -146,4 +145,58 @@ TEST_F(SoundDriver, SoundsReachTheChip) {
     frames(1);
     EXPECT_EQ(send(0x04), 0) << "all stopped";
     EXPECT_EQ(r1[0x00], 0xBF) << "ADPCM-A dumped";
+}
+
+namespace {
+struct sample_place {
+    std::string name;
+    char unit;
+    unsigned start, end, delta_n;
+};
+
+// The sample ROMs' layout as their generator prints it: "name unit start end delta-N".
+std::vector<sample_place> sample_layout() {
+    std::vector<sample_place> out;
+    std::string cmd = "python3 " HALVORN_SOURCE_DIR "/roms/pcm/make_pcm.py --layout";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char name[64], unit;
+    unsigned start, end, dn;
+    while (fscanf(p, "%63s %c %x %x %x", name, &unit, &start, &end, &dn) == 5)
+        out.push_back({name, unit, start, end, dn});
+    pclose(p);
+    return out;
+}
+}  // namespace
+
+// Every sample command plays the sample where the sample ROMs hold it.
+TEST_F(SoundDriver, SampleCommandsFollowTheSampleRoms) {
+    auto layout = sample_layout();
+    ASSERT_FALSE(layout.empty());
+    sound_select_system_rom(0);
+    cpu.cycles += boot_cycles;
+    const auto& r0 = ym_mirror.regs[0];
+    const auto& r1 = ym_mirror.regs[1];
+    int a = 0, b = 0;
+    for (auto& s : layout) {
+        if (s.unit == 'A') {
+            int ch = a % 6;
+            ASSERT_EQ(send(uint8_t(0x40 + a)), 0xC0 + a) << s.name;
+            frames(1);
+            EXPECT_EQ(r1[0x10 + ch] | r1[0x18 + ch] << 8, int(s.start)) << s.name;
+            EXPECT_EQ(r1[0x20 + ch] | r1[0x28 + ch] << 8, int(s.end)) << s.name;
+            EXPECT_EQ(r1[0x00], 1 << ch) << s.name << " keyed on channel " << ch;
+            a++;
+        } else {
+            ASSERT_EQ(send(uint8_t(0x60 + b)), 0xE0 + b) << s.name;
+            frames(1);
+            EXPECT_EQ(r0[0x12] | r0[0x13] << 8, int(s.start)) << s.name;
+            EXPECT_EQ(r0[0x14] | r0[0x15] << 8, int(s.end)) << s.name;
+            EXPECT_EQ(r0[0x19] | r0[0x1A] << 8, int(s.delta_n)) << s.name;
+            EXPECT_EQ(r0[0x10], 0x80) << s.name;
+            b++;
+        }
+    }
+    EXPECT_EQ(send(uint8_t(0x40 + a)), 0xFF) << "past the last ADPCM-A sample";
+    EXPECT_EQ(send(uint8_t(0x60 + b)), 0xFF) << "past the last ADPCM-B sample";
 }

@@ -5,14 +5,17 @@
 ROM layout: $00000-$07FFF the driver (the Z80's fixed area); $10000-$1FFFF the banked area
 that the four windows show. Every 2 KB block of the banked area starts with a signature byte,
 $80 + its block number (ROM $10000 + k x $800 holds $80 + k), which the driver's bank-check
-commands read back; the tunes sit in the music bank at ROM $18010.
+commands read back; the tunes sit in the music bank at ROM $18010. The ADPCM sample tables
+come from the layout of the sample ROMs that pcm/make_pcm.py makes.
 """
+import importlib.util
 import os
 import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+PCM_MAKER = os.path.join(HERE, "..", "pcm", "make_pcm.py")
 
 ROM_SIZE = 0x20000
 FIXED_END = 0x8000
@@ -23,9 +26,36 @@ SIGNATURE_BASE = 0x80
 PROGRAMS = [("syssnd.asm", "syssnd.bin"), ("gamesnd.asm", "swc12-snd.bin")]
 
 
+def sample_layout():
+    """The sample ROMs' layout: name -> unit ("A" or "B"), start, end (256-byte units), delta-N."""
+    spec = importlib.util.spec_from_file_location("make_pcm", PCM_MAKER)
+    pcm = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(pcm)
+    return pcm.layout()
+
+
+def write_sample_tables(tmp):
+    """samples.inc: the driver's ADPCM-A and ADPCM-B tables, in the order of the layout."""
+    where = sample_layout()
+    a = [(n, w) for n, w in where.items() if w["unit"] == "A"]
+    b = [(n, w) for n, w in where.items() if w["unit"] == "B"]
+    lines = ["; Written by make_sound.py from the sample ROMs' layout.",
+             "ADPCM_A_COUNT: equ %d" % len(a), "ADPCM_B_COUNT: equ %d" % len(b), "adpcm_a_samples:"]
+    for n, w in a:
+        lines.append("        db 0x%02X, 0x%02X, 0x%02X, 0x%02X ; %s" % (
+            w["start"] & 0xFF, w["start"] >> 8, w["end"] & 0xFF, w["end"] >> 8, n))
+    lines.append("adpcm_b_samples:")
+    for n, w in b:
+        lines.append("        db 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X ; %s" % (
+            w["start"] & 0xFF, w["start"] >> 8, w["end"] & 0xFF, w["end"] >> 8,
+            w["delta_n"] & 0xFF, w["delta_n"] >> 8, n))
+    with open(os.path.join(tmp, "samples.inc"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def assemble(source, tmp):
     out = os.path.join(tmp, os.path.splitext(source)[0] + ".bin")
-    r = subprocess.run(["z80asm", "-I", HERE, "-o", out, os.path.join(HERE, source)],
+    r = subprocess.run(["z80asm", "-I", HERE, "-I", tmp, "-o", out, os.path.join(HERE, source)],
                        capture_output=True, text=True, cwd=HERE)
     if r.returncode != 0 or not os.path.exists(out):
         sys.exit("error: z80asm %s failed\n%s%s" % (source, r.stdout, r.stderr))
@@ -52,6 +82,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
+        write_sample_tables(tmp)
         for source, name in PROGRAMS:
             with open(os.path.join(out, name), "wb") as f:
                 f.write(build(source, tmp))
