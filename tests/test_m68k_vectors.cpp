@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/test_support.h"
-#include "tests/tools/m68k_vector_runner.h"
+#include "tests/vectors/m68k_vector_runner.h"
 
 namespace {
 

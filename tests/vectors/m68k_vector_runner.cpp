@@ -1,6 +1,6 @@
 // The 68000 vector runner: loads each test's state into the interpreter, runs one
 // instruction through the real memory functions over 16 MB of RAM, and compares.
-#include "tests/tools/m68k_vector_runner.h"
+#include "tests/vectors/m68k_vector_runner.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/tools/m68k_vector_runner.h"
+#include "tests/vectors/m68k_vector_runner.h"
 
 namespace {
 
