@@ -1,6 +1,4 @@
 // Placeholder until the interpreter lands: time passes, nothing runs.
-#include <cstdio>
-
 #include "platform/m68k/m68k.h"
 
 void m68k_init() {}
@@ -10,8 +8,3 @@ void m68k_end_timeslice() {}
 void m68k_set_irq(unsigned) {}
 uint32_t m68k_get_reg(void*, m68k_register) { return 0; }
 void m68k_set_reg(m68k_register, uint32_t) {}
-uint32_t m68k_disassemble(char* text, uint32_t, uint32_t cpu_type) {
-    if (cpu_type < 1 || cpu_type > 9) return 0;
-    snprintf(text, 128, "dc.w ?");
-    return 2;
-}
