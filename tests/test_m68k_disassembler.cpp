@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +76,7 @@ TEST(M68kDisassembler, PrintsOperandsInMotorolaSyntax) {
         {{0x48F0, 0x5555, 0xF0F0}, 6, "movem.l d0/d2/d4/d6/a0/a2/a4/a6,-$10(a0,sp.w)"},
         {{0x4CB9, 0x0003, 0x0012, 0x3456}, 8, "movem.w $123456.l,d0-d1"},  // mask before address
         {{0x0839, 0x0003, 0x0012, 0x3456}, 8, "btst    #3,$123456.l"},      // bit number first
+        {{0x013C, 0x00C1}, 4, "btst    d0,#$c1"},                  // the tested byte itself
         {{0x6000, 0xFFFE}, 4, "bra.w   $001000"},                  // from the word after opcode
         {{0x66FE}, 2, "bne.s   $001000"},
         {{0x51C8, 0xFFFC}, 4, "dbf     d0,$000ffe"},
@@ -148,6 +151,7 @@ std::vector<uint8_t> opcode_blob(uint16_t fill) {
 struct objdump_line {
     uint32_t length = 0;
     std::string mnemonic;
+    std::string operands;
 };
 
 // Runs the m68k objdump on the blob and returns, per slot, the first instruction's length
@@ -165,7 +169,8 @@ std::vector<objdump_line> objdump_slots(const std::vector<uint8_t>& blob) {
         FILE* p = popen(command.c_str(), "r");
         if (p) {
             // Instruction lines: "   1c:\t3030 1834      \tmovew %a0@(34,%d1:l),%d0"
-            std::vector<std::pair<uint32_t, std::string>> starts;
+            struct start { uint32_t at; std::string mnemonic, operands; };
+            std::vector<start> starts;
             char buf[512];
             while (fgets(buf, sizeof buf, p)) {
                 char* colon = strchr(buf, ':');
@@ -176,14 +181,17 @@ std::vector<objdump_line> objdump_slots(const std::vector<uint8_t>& blob) {
                 char* tab = strchr(colon + 2, '\t');
                 if (!tab) continue;   // continuation line of a long instruction
                 std::string text(tab + 1);
-                starts.emplace_back(uint32_t(at), text.substr(0, text.find_first_of(" \n")));
+                if (!text.empty() && text.back() == '\n') text.pop_back();
+                size_t blank = text.find(' ');
+                starts.push_back({uint32_t(at), text.substr(0, blank),
+                                  blank == std::string::npos ? "" : text.substr(blank + 1)});
             }
             pclose(p);
             for (size_t i = 0; i < starts.size(); i++) {
-                uint32_t at = starts[i].first;
+                uint32_t at = starts[i].at;
                 if (at % slot_bytes || at / slot_bytes >= opcode_count) continue;
-                uint32_t next = i + 1 < starts.size() ? starts[i + 1].first : uint32_t(blob.size());
-                slots[at / slot_bytes] = {next - at, starts[i].second};
+                uint32_t next = i + 1 < starts.size() ? starts[i + 1].at : uint32_t(blob.size());
+                slots[at / slot_bytes] = {next - at, starts[i].mnemonic, starts[i].operands};
             }
         }
     }
@@ -226,6 +234,155 @@ std::string translate_objdump(const std::string& m) {
     return "?" + m;   // not a 68000 mnemonic: never agrees
 }
 
+// objdump's operands (MIT syntax) in Motorola form, mechanically:
+//   %a0@ (a0)   %a0@+ (a0)+   %a0@- -(a0)   %a0@(16) 16(a0)   %a0@(34,%d7:l) $34(a0,d7.l)
+std::string motorola_operands(const std::string& mit) {
+    std::string s;
+    for (char c : mit)
+        if (c != '%') s += c;
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t at = s.find('@', i);
+        if (at == std::string::npos) { out += s.substr(i); break; }
+        // The base register is the name just before the '@'.
+        size_t base = at;
+        while (base > i && isalnum(static_cast<unsigned char>(s[base - 1]))) base--;
+        out += s.substr(i, base - i);
+        std::string reg = s.substr(base, at - base);
+        if (at + 1 < s.size() && s[at + 1] == '(') {
+            size_t close = s.find(')', at);
+            std::string inner = s.substr(at + 2, close - at - 2);
+            size_t comma = inner.find(',');
+            std::string disp = inner.substr(0, comma);
+            // With an index register objdump writes the displacement in hexadecimal without
+            // a prefix, as 64 bits when it is negative.
+            if (comma != std::string::npos && disp.compare(0, 2, "0x") != 0) disp = "$" + disp;
+            out += disp + "(" + reg;
+            if (comma != std::string::npos) {
+                std::string index = inner.substr(comma + 1);
+                std::replace(index.begin(), index.end(), ':', '.');
+                out += "," + index;
+            }
+            out += ")";
+            i = close + 1;
+        } else if (at + 1 < s.size() && s[at + 1] == '+') {
+            out += "(" + reg + ")+";
+            i = at + 2;
+        } else if (at + 1 < s.size() && s[at + 1] == '-') {
+            out += "-(" + reg + ")";
+            i = at + 2;
+        } else {
+            out += "(" + reg + ")";
+            i = at + 1;
+        }
+    }
+    return out;
+}
+
+// One spelling for operands that mean the same, applied to both sides: registers by their
+// numbers (sp a7, fp a6), register lists as the set they name, every number as hexadecimal
+// (immediates cut to the operation's size, addresses to 24 bits), no .w/.l after an
+// absolute address.
+int register_number(const std::string& name) {
+    if (name == "sp") return 15;
+    if (name == "fp") return 14;
+    if (name.size() == 2 && (name[0] == 'd' || name[0] == 'a') && name[1] >= '0' && name[1] <= '7')
+        return (name[0] == 'a' ? 8 : 0) + (name[1] - '0');
+    return -1;
+}
+
+// "d0-d3/a6/sp" as a 16-bit set (bit 0 d0 ... bit 15 a7), or -1 when it is no list.
+int register_set(const std::string& operand) {
+    int set = 0;
+    size_t i = 0;
+    while (i <= operand.size()) {
+        size_t end = operand.find('/', i);
+        if (end == std::string::npos) end = operand.size();
+        std::string item = operand.substr(i, end - i);
+        size_t dash = item.find('-');
+        int first = register_number(item.substr(0, dash));
+        int last = dash == std::string::npos ? first : register_number(item.substr(dash + 1));
+        if (first < 0 || last < first) return -1;
+        for (int r = first; r <= last; r++) set |= 1 << r;
+        i = end + 1;
+    }
+    return set;
+}
+
+std::string canonical_operand(const std::string& operand, uint32_t immediate_mask) {
+    int set = register_set(operand);
+    if (set >= 0) return "regs:" + std::to_string(set);
+    const uint32_t mask = !operand.empty() && operand[0] == '#' ? immediate_mask : 0xFFFFFF;
+    std::string out;
+    size_t i = 0;
+    while (i < operand.size()) {
+        bool boundary = i == 0 || !isalnum(static_cast<unsigned char>(operand[i - 1]));
+        size_t j = i;
+        bool negative = boundary && operand[j] == '-' && j + 1 < operand.size() &&
+                        (operand[j + 1] == '$' || isdigit(static_cast<unsigned char>(operand[j + 1])));
+        if (negative) j++;
+        bool hex = operand[j] == '$' || operand.compare(j, 2, "0x") == 0;
+        bool number = boundary && (hex || isdigit(static_cast<unsigned char>(operand[j])));
+        if (!number) {
+            out += operand[i++];
+            continue;
+        }
+        j += operand[j] == '$' ? 1 : hex ? 2 : 0;
+        char* end;
+        unsigned long long value = strtoull(operand.c_str() + j, &end, hex ? 16 : 10);
+        if (negative) value = 0 - value;
+        char buf[24];
+        snprintf(buf, sizeof buf, "<%x>", uint32_t(value) & mask);
+        out += buf;
+        i = size_t(end - operand.c_str());
+        if (operand.compare(i, 2, ".w") == 0 || operand.compare(i, 2, ".l") == 0) i += 2;
+    }
+    // Register names inside addressing modes.
+    for (auto [from, to] : {std::pair{"sp", "a7"}, std::pair{"fp", "a6"}}) {
+        for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at))
+            out.replace(at, 2, to);
+    }
+    return out;
+}
+
+// Immediates are compared within the width of their field: the size suffix's, else the
+// byte of a bit number or MOVEQ, the word of STOP.
+uint32_t immediate_mask(const std::string& mnemonic) {
+    if (mnemonic.size() > 2 && mnemonic[mnemonic.size() - 2] == '.') {
+        char size = mnemonic.back();
+        return size == 'b' ? 0xFF : size == 'w' ? 0xFFFF : 0xFFFFFFFF;
+    }
+    for (const char* byte_field : {"btst", "bchg", "bclr", "bset", "moveq"})
+        if (mnemonic == byte_field) return 0xFF;
+    return mnemonic == "stop" ? 0xFFFF : 0xFFFFFFFF;
+}
+
+std::string canonical_operands(const std::string& text, const std::string& mnemonic) {
+    const uint32_t mask = immediate_mask(mnemonic);
+    std::string out;
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); i++) {
+        if (i < text.size() && text[i] == '(') depth++;
+        if (i < text.size() && text[i] == ')') depth--;
+        if (i == text.size() || (text[i] == ',' && depth == 0)) {
+            if (!out.empty()) out += " , ";
+            out += canonical_operand(text.substr(start, i - start), mask);
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+// The operands of a disassembly line: what follows the mnemonic and its padding.
+std::string operands_of(const std::string& text) {
+    size_t blank = text.find(' ');
+    if (blank == std::string::npos) return "";
+    size_t first = text.find_first_not_of(' ', blank);
+    return first == std::string::npos ? "" : text.substr(first);
+}
+
 // Opcode words that objdump decodes although a 68000 does not, each with the reason.
 const char* objdump_not_68000(uint16_t op, const std::string& objdump_mnemonic) {
     if (objdump_mnemonic == ".short") return nullptr;
@@ -239,8 +396,8 @@ const char* objdump_not_68000(uint16_t op, const std::string& objdump_mnemonic) 
 
 }  // namespace
 
-// The lengths and mnemonics of all 65,536 opcode words, each with fixed extension words,
-// agree with objdump's wherever objdump decodes a 68000 instruction.
+// The lengths, mnemonics and operands of all 65,536 opcode words, each with fixed extension
+// words, agree with objdump's wherever objdump decodes a 68000 instruction.
 TEST(M68kDisassembler, AgreesWithObjdumpOnEveryOpcodeWord) {
     if (system("m68k-linux-gnu-objdump --version > /dev/null 2>&1") != 0)
         GTEST_FAIL() << "m68k-linux-gnu-objdump is needed (binutils-m68k-linux-gnu)";
@@ -248,7 +405,7 @@ TEST(M68kDisassembler, AgreesWithObjdumpOnEveryOpcodeWord) {
         std::vector<uint8_t> blob = opcode_blob(fill);
         std::vector<objdump_line> reference = objdump_slots(blob);
         CodePages pages(blob);
-        unsigned compared = 0, agreed = 0, failures = 0;
+        unsigned compared = 0, agreed = 0, operands_agreed = 0, failures = 0;
         std::map<std::string, unsigned> excluded;
         for (unsigned op = 0; op < opcode_count; op++) {
             const objdump_line& ref = reference[op];
@@ -260,17 +417,23 @@ TEST(M68kDisassembler, AgreesWithObjdumpOnEveryOpcodeWord) {
             compared++;
             disassembly d = disassemble(op * slot_bytes);
             std::string expected = translate_objdump(ref.mnemonic);
-            if (d.length == ref.length && mnemonic_of(d.text) == expected) {
-                agreed++;
-            } else if (failures++ < 40) {
+            std::string mnemonic = mnemonic_of(d.text);
+            std::string ours = canonical_operands(operands_of(d.text), mnemonic);
+            std::string theirs = canonical_operands(motorola_operands(ref.operands), mnemonic);
+            bool same = d.length == ref.length && mnemonic == expected;
+            agreed += same;
+            operands_agreed += same && ours == theirs;
+            if ((!same || ours != theirs) && failures++ < 40) {
                 ADD_FAILURE() << std::hex << "opcode $" << op << " fill $" << fill << ": \""
-                              << d.text << "\" length " << std::dec << d.length << ", objdump "
-                              << ref.mnemonic << " length " << ref.length;
+                              << d.text << "\" length " << std::dec << d.length << ", objdump \""
+                              << ref.mnemonic << " " << ref.operands << "\" length "
+                              << ref.length << " (" << ours << " vs " << theirs << ")";
             }
         }
-        printf("fill $%04x: %u of %u opcode words compared, %u agree on length and mnemonic\n",
-               fill, compared, opcode_count, agreed);
+        printf("fill $%04x: %u of %u opcode words compared, %u agree on length and mnemonic, "
+               "%u on operands too\n", fill, compared, opcode_count, agreed, operands_agreed);
         for (auto& [why, n] : excluded) printf("  excluded %u: %s\n", n, why.c_str());
         EXPECT_EQ(agreed, compared);
+        EXPECT_EQ(operands_agreed, compared);
     }
 }

@@ -58,6 +58,10 @@ bool unsized(m68k_op op) {
     }
 }
 
+bool is_bit_op(m68k_op op) {
+    return op == m68k_op::btst || op == m68k_op::bchg || op == m68k_op::bclr || op == m68k_op::bset;
+}
+
 void put_mnemonic(line& out, const m68k_decoded& d) {
     char name[16];
     switch (d.op) {
@@ -174,13 +178,16 @@ void put_operand(line& out, const insn& in, const m68k_operand& o) {
         break;
     }
     case M::imm:
-        // The bit number of a static bit operation and LINK's displacement are one word
-        // whatever the operation's size.
-        if (in.d.op == m68k_op::link) out.put("#"), put_signed_hex(out, int16_t(in.word(o.ext_at)));
-        else if (in.d.op == m68k_op::btst || in.d.op == m68k_op::bchg ||
-                 in.d.op == m68k_op::bclr || in.d.op == m68k_op::bset)
+        // LINK's displacement is signed; the bit number of a static bit operation is the low
+        // byte of its word, printed in decimal, whatever the operation's size.
+        if (in.d.op == m68k_op::link) {
+            out.put("#");
+            put_signed_hex(out, int16_t(in.word(o.ext_at)));
+        } else if (is_bit_op(in.d.op) && &o == &in.d.src) {
             out.put("#%u", in.word(o.ext_at) & 0xFFu);
-        else put_immediate(out, in, o);
+        } else {
+            put_immediate(out, in, o);
+        }
         break;
     case M::quick: out.put("#%d", in.d.quick); break;
     case M::ccr: out.put("ccr"); break;
