@@ -180,7 +180,8 @@ collide:
         bge.s   5f
         neg.w   d1
 5:      cmp.w   #16, d1
-        shi     d2
+        shi     d2                              | d2: $FF when too far apart
+        tst.b   d2
         bne.s   4f
         addq.w  #1, MIX_HITS
         bset    #1, OBJ_FLAGS(a1)
