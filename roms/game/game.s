@@ -48,9 +48,11 @@ ram_bad:
         move.l  #0xBAD0BAD0, SYS_RESULT
 
 main_loop:
+        bsr     io_demo_init
         move.w  #0x2000, sr             | interrupts on
 1:      move.b  d0, IO_WATCHDOG
         addq.l  #1, SYS_COUNTER
+        bsr     io_demo_frame
         stop    #0x2000                 | wait for the next interrupt
         bra.s   1b
 
@@ -66,3 +68,5 @@ game_level3:
         rte
 game_unexpected:
         rte
+
+        .include "io_demo.inc"

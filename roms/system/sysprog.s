@@ -36,6 +36,14 @@ sys_reset:
         move.b  d0, LATCH_PALETTE_0
         move.w  #7, VIDEO_ACK           | drop every pending request
         addq.l  #1, SYS_BOOTS
+        move.b  IO_SYSTEM, SYS_SYSTEM_IN
+        lea     SYS_CLOCK, a0
+        bsr     rtc_read_time
+        move.w  #0x2000, sr             | a short while with interrupts on: the handlers
+        move.w  #255, d1                | below serve what arrives
+1:      dbra    d1, 1b
+        move.w  #0x2700, sr
+        move.b  d0, IO_WATCHDOG
         move.b  d0, LATCH_GAME_VECTORS  | page 0 now shows the game's vectors
         movea.l 0x000000, sp
         movea.l 0x000004, a0
@@ -53,3 +61,5 @@ sys_level3:
         rte
 sys_unexpected:
         rte
+
+        .include "calendar.inc"
