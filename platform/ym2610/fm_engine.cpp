@@ -265,8 +265,7 @@ void fm_engine::key(fm_channel& ch, int slot, bool on) {
     }
 }
 
-void fm_engine::clock_envelope(fm_channel& ch, fm_operator& op, uint32_t keycode) {
-    (void)ch;
+void fm_engine::clock_envelope(fm_operator& op, uint32_t keycode) {
     bool ssg = (op.ssg_eg & 8) != 0;
     // SSG-EG: at the turning point the shape repeats, alternates or holds.
     if (ssg && op.eg_state != eg_release && op.attenuation >= eg_ssg_limit && !op.ssg_held) {
@@ -277,7 +276,6 @@ void fm_engine::clock_envelope(fm_channel& ch, fm_operator& op, uint32_t keycode
         } else {
             op.attenuation = 0;
             op.eg_state = 2 * op.attack_rate >= 62 ? eg_decay : eg_attack;
-            op.phase = alternate ? op.phase : 0;
         }
     }
     if (op.ssg_held) return;
@@ -374,7 +372,7 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
         fm_operator& op = ch.op[slot];
         uint32_t fnum = 0, block = 0;
         if (pm || m_eg_divider == 0) operator_pitch(index, slot, fnum, block);
-        if (m_eg_divider == 0) clock_envelope(ch, op, key_code(fnum, block));
+        if (m_eg_divider == 0) clock_envelope(op, key_code(fnum, block));
 
         // modulation input, in sine-index units
         int32_t mod = 0;

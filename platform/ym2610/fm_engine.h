@@ -95,7 +95,7 @@ public:
 
 private:
     void key(fm_channel& ch, int slot, bool on);
-    void clock_envelope(fm_channel& ch, fm_operator& op, uint32_t keycode);
+    void clock_envelope(fm_operator& op, uint32_t keycode);
     // The phase increment at a pitch, with the PM of depth pms (0: none) at the LFO's step.
     uint32_t phase_step(const fm_operator& op, uint32_t fnum, uint32_t block, uint32_t pms) const;
     void operator_pitch(int index, int slot, uint32_t& fnum, uint32_t& block) const;
