@@ -5,11 +5,15 @@
 //   m68k_interp_bench [benchmark options]
 //   m68k_interp_bench --passes N     runs N passes of the mix once and prints the guest
 //                                    instruction count (for bench/callgrind_m68k.sh)
+//   m68k_interp_bench --mix          prints what one pass runs, by mnemonic
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/bus.h"
@@ -52,7 +56,7 @@ bool load_mix() {
 
 // Maps the mix as program ROM (page 0 showing the program, not the system vectors), starts
 // the interpreter at the mix's entry and runs it to the end of its first pass. Then it steps
-// through one whole pass, one instruction per call, to learn what a pass costs; every pass
+// through whole passes, one instruction per call, to learn what a pass costs; every pass
 // starts from the same data, so every pass costs the same.
 bool start_mix() {
     if (!load_mix()) return false;
@@ -73,16 +77,28 @@ bool start_mix() {
     constexpr uint64_t step_limit = 1000000;
     uint64_t steps = 0;
     while (passes_done() == 0 && steps++ < step_limit) m68k_execute(1);
-    uint32_t first = passes_done();
-    profile = {};
-    while (passes_done() == first && steps++ < step_limit) {
-        profile.cycles_per_pass += m68k_execute(1);
-        profile.insns_per_pass++;
+    // Two passes stepped: they must cost the same, or instruction counts derived from
+    // cycles would be wrong.
+    mix_profile measured[2];
+    for (auto& m : measured) {
+        uint32_t first = passes_done();
+        while (passes_done() == first && steps++ < step_limit) {
+            m.cycles_per_pass += m68k_execute(1);
+            m.insns_per_pass++;
+        }
     }
-    if (steps >= step_limit || passes_done() != first + 1) {
+    if (steps >= step_limit) {
         fprintf(stderr, "error: the mix does not complete its passes in the interpreter\n");
         return false;
     }
+    if (measured[0].insns_per_pass != measured[1].insns_per_pass ||
+        measured[0].cycles_per_pass != measured[1].cycles_per_pass) {
+        fprintf(stderr, "error: two passes of the mix differ (%llu/%d and %llu/%d)\n",
+                (unsigned long long)measured[0].insns_per_pass, measured[0].cycles_per_pass,
+                (unsigned long long)measured[1].insns_per_pass, measured[1].cycles_per_pass);
+        return false;
+    }
+    profile = measured[0];
     return true;
 }
 
@@ -130,10 +146,33 @@ int run_fixed(const char* count) {
     return done == uint64_t(passes) ? 0 : 1;
 }
 
+// --mix: one pass stepped instruction by instruction, counted by mnemonic.
+int print_mix() {
+    if (!start_mix()) return 1;
+    std::map<std::string, uint64_t> counts;
+    for (uint64_t i = 0; i < profile.insns_per_pass; i++) {
+        char text[128];
+        m68k_disassemble(text, m68k_get_reg(nullptr, M68K_REG_PC), M68K_CPU_TYPE_68000);
+        std::string line = text;
+        counts[line.substr(0, line.find(' '))]++;
+        m68k_execute(1);
+    }
+    std::vector<std::pair<uint64_t, std::string>> rows;
+    for (auto& [name, n] : counts) rows.push_back({n, name});
+    std::sort(rows.rbegin(), rows.rend());
+    printf("%llu instructions, %d cycles per pass\n",
+           (unsigned long long)profile.insns_per_pass, profile.cycles_per_pass);
+    for (auto& [n, name] : rows)
+        printf("%-10s %6llu  %5.1f%%\n", name.c_str(), (unsigned long long)n,
+               100.0 * double(n) / double(profile.insns_per_pass));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--passes") == 0) return run_fixed(argv[2]);
+    if (argc == 2 && strcmp(argv[1], "--mix") == 0) return print_mix();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -13,6 +13,9 @@
 |   random_and_math a shift/eor random generator, divu, swap, ext
 |   add_score       BCD score with abcd -(a0),-(a1)
 |   clear_buffer    movem.l to -(a0) and clr.l (a0)+
+|   read_inputs     input bits with btst/bchg/bclr/bset, edge detection with eor/and
+|   draw_text       a string from ROM into a text-layer buffer, byte by byte
+|   call_scripts    compiled-C style calls: arguments on the stack, link/unlk, movem
 
         .equ MIX_RAM,       0x100000
         .equ MIX_PASSES,    MIX_RAM+0x0000      | long: passes completed
@@ -20,6 +23,12 @@
         .equ MIX_HITS,      MIX_RAM+0x0008      | word: collisions found
         .equ MIX_QUOTIENT,  MIX_RAM+0x000A      | word
         .equ MIX_SCORE,     MIX_RAM+0x0010      | 4 BCD bytes
+        .equ MIX_INPUT,     MIX_RAM+0x0014      | byte: current inputs, active high
+        .equ MIX_INPUT_OLD, MIX_RAM+0x0015      | byte: the previous sample
+        .equ MIX_PRESSED,   MIX_RAM+0x0016      | byte: newly pressed
+        .equ MIX_FLIP,      MIX_RAM+0x0017      | byte
+        .equ MIX_SUM,       MIX_RAM+0x0018      | long: sum of the script results
+        .equ MIX_TEXT,      MIX_RAM+0x4000      | 40 x 2 bytes of text-layer words
         .equ MIX_OBJECTS,   MIX_RAM+0x1000      | NOBJ objects of OBJ_SIZE bytes
         .equ MIX_SPRITES,   MIX_RAM+0x2000      | NOBJ sprite entries of 8 bytes
         .equ MIX_BUFFER,    MIX_RAM+0x3000      | BUFFER_SIZE bytes cleared each pass
@@ -57,6 +66,9 @@ mix_main:
         bsr     random_and_math
         bsr     add_score
         bsr     clear_buffer
+        bsr     read_inputs
+        bsr     draw_text
+        bsr     call_scripts
         addq.l  #1, MIX_PASSES
         bra     mix_main
 
@@ -162,7 +174,7 @@ build_sprites:
 
 collide:
         lea     MIX_OBJECTS, a0
-        moveq   #7, d7                          | the first eight against all others
+        moveq   #3, d7                          | the first four against all others
 1:      lea     MIX_OBJECTS, a1
         moveq   #NOBJ-1, d6
         move.w  OBJ_X(a0), d4
@@ -245,11 +257,87 @@ clear_buffer:
         movem.l (sp)+, d2-d7
         rts
 
+read_inputs:
+        lea     input_samples(pc), a1
+        clr.b   MIX_INPUT_OLD
+        lea     MIX_FLIP, a0
+        moveq   #3, d2                          | four samples, as polled over four frames
+1:      move.b  (a1)+, d0
+        move.b  d0, MIX_INPUT
+        move.b  MIX_INPUT_OLD, d1
+        eor.b   d0, d1
+        and.b   d0, d1
+        move.b  d1, MIX_PRESSED
+        move.b  d0, MIX_INPUT_OLD
+        btst    #0, d1
+        beq.s   2f
+        bchg    #0, (a0)
+2:      btst    #1, MIX_INPUT
+        beq.s   3f
+        bset    #1, (a0)
+        bra.s   4f
+3:      bclr    #1, (a0)
+4:      dbf     d2, 1b
+        rts
+
+draw_text:
+        lea     message(pc), a0
+        lea     MIX_TEXT, a1
+        move.w  #0x1000, d1                     | palette 1
+1:      moveq   #0, d0
+        move.b  (a0)+, d0
+        beq.s   2f
+        or.w    d1, d0
+        move.w  d0, (a1)+
+        bra.s   1b
+2:      rts
+
+| int script(int kind, int value): what a compiler of the time makes of a small function.
+script:
+        link    a6, #-4
+        movem.l d2-d3, -(sp)
+        move.l  8(a6), d2
+        move.l  12(a6), d3
+        move.l  d3, -4(a6)
+        cmpi.l  #2, d2
+        bgt.s   1f
+        add.l   d3, d3
+        bra.s   2f
+1:      sub.l   d2, d3
+2:      move.l  d3, d0
+        add.l   -4(a6), d0
+        movem.l (sp)+, d2-d3
+        unlk    a6
+        rts
+
+call_scripts:
+        move.l  a2, -(sp)
+        lea     MIX_OBJECTS, a2
+        clr.l   MIX_SUM
+        moveq   #5, d7
+1:      moveq   #0, d0
+        move.w  OBJ_TIMER(a2), d0
+        move.l  d0, -(sp)
+        moveq   #0, d0
+        move.b  OBJ_STATE(a2), d0
+        move.l  d0, -(sp)
+        jsr     script
+        addq.l  #8, sp
+        add.l   d0, MIX_SUM
+        lea     OBJ_SIZE(a2), a2
+        dbf     d7, 1b
+        movea.l (sp)+, a2
+        rts
+
         .even
 score_add:
         .byte   0x00, 0x00, 0x01, 0x50
 palette_map:
         .byte   0x10, 0x21, 0x32, 0x43
+input_samples:
+        .byte   0x00, 0x01, 0x03, 0x02
+message:
+        .asciz  "PLAYER 1  INSERT COIN"
         .even
 | The objects as each pass starts them: x, y, vx, vy, flags, state, tile, timer, spare.
 object_rom:
