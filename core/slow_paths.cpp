@@ -162,6 +162,6 @@ uint64_t bus_record_end(const bus_access** log) {
 
 uint16_t bus_peek16(uint32_t a) {
     a &= 0xFFFFFE;
-    const uint8_t* p = (recording ? saved_read_pages : cpu.read_pages)[a >> 16];
+    const uint8_t* p = recording ? saved_read_pages[a >> 16] : cpu.read_pages[a >> 16];
     return p ? uint16_t(p[a & 0xFFFF] << 8 | p[(a & 0xFFFF) + 1]) : 0xFFFF;
 }

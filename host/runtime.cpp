@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
@@ -21,12 +20,10 @@
 
 int64_t frame_start;
 int64_t watchdog_deadline;
+int64_t watchdog_last_reset = -1;
 static stereo_frame audio_out_buffer[audio_out_frames];
 
-constexpr uint64_t system_rom_size = 0x20000;        // the part that is byte-swapped
-constexpr uint64_t system_fix_rom_size = 0x20000;
-constexpr uint64_t system_sound_rom_size = 0x20000;
-constexpr uint64_t line_table_rom_size = 0x10000;
+constexpr uint64_t system_rom_size = 0x20000;   // the part that is byte-swapped
 
 void watchdog_kick() { watchdog_deadline = cpu.cycles + watchdog_period; }
 
@@ -51,7 +48,10 @@ void run_until(int64_t target) {
         if (t > cpu.cycles) exec_run(t);
         // The timer first: a reset due at the same moment then drops its request.
         if (cpu.cycles >= video_timer_deadline()) video_timer_fire();
-        if (cpu.cycles >= watchdog_deadline) machine_reset();
+        if (cpu.cycles >= watchdog_deadline) {
+            watchdog_last_reset = cpu.cycles;
+            machine_reset();
+        }
     } while (cpu.cycles < target);
 }
 
@@ -75,38 +75,7 @@ void run_frame(const input_state* inputs) {
     run_until(frame_start);
 }
 
-// A ROM that its consumer reads at a fixed size, in a zero-filled buffer of at least that
-// size, so a short file never lets it read past the end.
-static uint8_t* at_least(uint8_t* data, uint64_t* size, uint64_t needed) {
-    if (!data || *size >= needed) return data;
-    uint8_t* padded = static_cast<uint8_t*>(host_calloc(needed));
-    memcpy(padded, data, *size);
-    free(data);
-    return padded;
-}
-
-struct loaded_roms {
-    uint8_t* program;
-    uint8_t* system;
-    uint64_t system_size;
-    uint8_t* system_fix;
-    uint64_t system_fix_size;
-    uint8_t* system_sound;
-    uint64_t system_sound_size;
-    uint8_t* line_table;
-    uint64_t line_table_size;
-    uint8_t* sprites;
-    uint8_t* fix;
-    uint64_t fix_size;
-    uint8_t* sound;
-    uint64_t sound_size;
-    uint8_t* samples[max_sample_roms];
-    uint64_t sample_sizes[max_sample_roms];
-    int sample_count;
-};
-
-// 0 with every ROM loaded; else the exit status after the messages.
-static int load_roms(const runtime_options& o, const game_descriptor* game, loaded_roms* r) {
+int runtime_load_roms(const runtime_options& o, const game_descriptor* game, loaded_roms* r) {
     r->program = load_program_rom(o.rom_path, game);
     r->system = read_rom_file(o.bios_path, o.bios_file, &r->system_size);
     r->system_fix = read_rom_file(o.bios_path, "systext.bin", &r->system_fix_size);
@@ -125,9 +94,6 @@ static int load_roms(const runtime_options& o, const game_descriptor* game, load
         return 1;
     }
     swap_bytes16(r->system, system_rom_size);
-    r->system_fix = at_least(r->system_fix, &r->system_fix_size, system_fix_rom_size);
-    r->system_sound = at_least(r->system_sound, &r->system_sound_size, system_sound_rom_size);
-    r->line_table = at_least(r->line_table, &r->line_table_size, line_table_rom_size);
     r->sample_count = 0;
     for (int i = 0; i < max_sample_roms && game->sample_rom_files[i]; i++) {
         r->samples[i] = read_rom_file(o.rom_path, game->sample_rom_files[i], &r->sample_sizes[i]);
@@ -137,8 +103,7 @@ static int load_roms(const runtime_options& o, const game_descriptor* game, load
     return 0;
 }
 
-// Steps between loading and the frame loop: every subsystem started in order.
-static int start_machine(const runtime_options& o, const game_descriptor* game,
+int runtime_start_machine(const runtime_options& o, const game_descriptor* game,
                          loaded_roms* r, const entry_point* table, uint64_t count) {
     machine_config config = {};
     config.program_rom = r->program;
@@ -149,11 +114,13 @@ static int start_machine(const runtime_options& o, const game_descriptor* game,
     config.bank_register_address = game->bank_register_address;
     bus_init(&config);
     io_init(1);
+    // The system files go with their real sizes: video and sound read a short one only as
+    // far as it reaches.
     video_init(r->sprites, game->sprite_rom_size, r->fix, r->fix_size, r->system_fix,
-               r->line_table, int(game->fix_bank_type));
+               r->system_fix_size, r->line_table, r->line_table_size, int(game->fix_bank_type));
     free(r->sprites);
     r->sprites = nullptr;
-    sound_init(r->sound, r->sound_size, r->system_sound,
+    sound_init(r->sound, r->sound_size, r->system_sound, r->system_sound_size,
                const_cast<const uint8_t* const*>(r->samples), r->sample_sizes, r->sample_count);
     int interp_only = o.interp || count == 0;
     exec_init(table, count, interp_only);
@@ -187,8 +154,8 @@ int runtime_main(int argc, char** argv, const game_descriptor* game, const entry
     if (o.input_path && load_input_script(o.input_path) != 0) return 1;
 
     static loaded_roms roms;
-    if (int status = load_roms(o, game, &roms)) return status;
-    if (int status = start_machine(o, game, &roms, table, count)) return status;
+    if (int status = runtime_load_roms(o, game, &roms)) return status;
+    if (int status = runtime_start_machine(o, game, &roms, table, count)) return status;
 
     cpu.cycles = 0;
     frame_start = 0;

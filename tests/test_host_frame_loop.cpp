@@ -6,8 +6,11 @@
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
+#include "core/exec.h"
+#include "core/io_ports.h"
 #include "host/frame_loop.h"
 #include "host/runtime.h"
+#include "video/video.h"
 
 class FrameLoop : public testing::Test {
 protected:
@@ -26,10 +29,14 @@ protected:
         config.system_rom_size = system.size();
         config.has_backup_ram = 1;
         bus_init(&config);
+        io_init(1);
+        video_init(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, 0);
+        exec_init(nullptr, 0, 1);
         cpu.cycles = 0;
         frame_start = 0;
         machine_reset();
     }
+    void TearDown() override { video_free(); }
     std::vector<uint8_t> program, system;
 };
 

@@ -83,7 +83,12 @@ status=$?
 [ "$(soxi -c "$work/a.wav")" = 2 ] || fail "wav channels $(soxi -c "$work/a.wav")"
 [ "$(soxi -b "$work/a.wav")" = 16 ] || fail "wav bits $(soxi -b "$work/a.wav")"
 bytes=$(( $(stat -c %s "$work/a.wav") - 44 ))
-[ "$(soxi -s "$work/a.wav")" = $((bytes / 4)) ] || fail "wav length $(soxi -s "$work/a.wav") for $bytes bytes"
+samples=$(soxi -s "$work/a.wav")
+[ "$samples" = $((bytes / 4)) ] || fail "wav length $samples for $bytes bytes"
+# One stereo frame per 216 cycles of 12 MHz: 938.67 a frame, give or take the last frame's.
+expect=$((60 * 202752 / 216))
+[ $((samples > expect - 939 && samples < expect + 939)) = 1 ] ||
+  fail "wav length $samples for 60 frames (about $expect)"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"

@@ -1,0 +1,262 @@
+// The dispatcher with small routines written to the routine contract: the entry check, the
+// counters added before anything else, a budget exit at the backward branch.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/cpu_state.h"
+#include "core/exec.h"
+
+namespace {
+
+constexpr uint32_t vblank_handler = 0x000800;
+constexpr uint32_t timer_handler = 0x000900;
+
+std::vector<uint8_t> rom;           // guest order
+std::vector<uint32_t> calls;        // entry PCs in call order
+int64_t handler_entry_cycles;
+
+void put32(uint32_t a, uint32_t v) {
+    for (int i = 0; i < 4; i++) rom[a + i] = uint8_t(v >> (24 - 8 * i));
+}
+
+void enter(uint32_t entry) {
+    if (cpu.pc != entry) fatal_wrong_entry(cpu.pc);
+    calls.push_back(entry);
+}
+
+// $001000: two instructions (8 cycles), then JMP $002000.
+void r_1000() {
+    enter(0x1000);
+    cpu.cycles += 8 + 12;
+    cpu.native_insns += 3;
+    cpu.pc = 0x2000;
+}
+// The same entry, a later row: JMP $003000.
+void r_1000_late() {
+    enter(0x1000);
+    cpu.cycles += 12;
+    cpu.native_insns += 1;
+    cpu.pc = 0x3000;
+}
+// $002000: BRA.S to itself, 10 cycles a turn, budget checked at the branch.
+void idle_loop(uint32_t entry) {
+    enter(entry);
+    for (;;) {
+        cpu.cycles += 10;
+        cpu.native_insns += 1;
+        if (cpu.cycles >= cpu.cycle_target) {
+            cpu.pc = entry;
+            return;
+        }
+    }
+}
+void r_2000() { idle_loop(0x2000); }
+void r_3000() { idle_loop(0x3000); }
+// A handler: records the time it was entered at, then idles.
+void r_vblank() {
+    handler_entry_cycles = cpu.cycles;
+    idle_loop(vblank_handler);
+}
+void r_timer() { idle_loop(timer_handler); }
+// $004000: a loop whose first turn arms a timer 30 cycles ahead (a device lowering the target).
+void r_4000() {
+    enter(0x4000);
+    bool armed = false;
+    for (;;) {
+        cpu.cycles += 16;
+        cpu.native_insns += 1;
+        if (!armed) exec_lower_target(cpu.cycles + 30), armed = true;
+        cpu.cycles += 10;
+        cpu.native_insns += 1;
+        if (cpu.cycles >= cpu.cycle_target) {
+            cpu.pc = 0x4000;
+            return;
+        }
+    }
+}
+void r_banked() { idle_loop(0x200400); }
+void r_banked_high() { idle_loop(0x240000); }
+void r_system() { idle_loop(0xC00400); }
+
+const entry_point table[] = {
+    {0x000800, 0, r_vblank}, {0x000900, 0, r_timer},   {0x001000, 0, r_1000},
+    {0x001000, 0, r_1000_late}, {0x002000, 0, r_2000}, {0x003000, 0, r_3000},
+    {0x004000, 0, r_4000},     {0x100000, 0, r_2000},  // work RAM has no slot: skipped
+    {0x200400, 0, r_banked},   {0x240000, 0, r_banked_high}, {0xC00400, 0, r_system},
+};
+
+class Dispatcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rom.assign(0x10000, 0);
+        put32(0x64, vblank_handler);
+        put32(0x68, timer_handler);
+        machine_config c{};
+        c.program_rom = rom.data();
+        c.program_rom_size = rom.size();
+        bus_init(&c);
+        bus_select_vectors(0);   // page 0 shows the program ROM's vectors
+        memset(work_ram, 0, sizeof work_ram);
+        exec_init(table, sizeof table / sizeof table[0], 0);
+        cpu.cycles = 0;
+        cpu.native_insns = 0;
+        cpu.stopped = 0;
+        cpu.bank_offset = 0;
+        cpu.flag_s = 1;
+        cpu.flag_t = 0;
+        cpu.int_mask = 0;
+        cpu.a_regs[7] = 0x10F000;
+        irq_pending = 0;
+        calls.clear();
+        handler_entry_cycles = -1;
+    }
+};
+
+TEST_F(Dispatcher, LookupFoldsTheSystemRomAndIgnoresTheTopByte) {
+    recompiled_routine** sys = exec_lookup(0xC00400);
+    EXPECT_EQ(exec_lookup(0xC20400), sys);
+    EXPECT_EQ(exec_lookup(0xCE0400), sys);
+    EXPECT_EQ(exec_lookup(0xC00401), sys) << "an odd address shares the even slot";
+    EXPECT_EQ(exec_lookup(0x01001000), exec_lookup(0x001000));
+    for (uint32_t a : {0x100000u, 0x1FFFFEu, 0x300000u, 0xBFFFFEu, 0xD00000u, 0xFFFFFEu})
+        EXPECT_EQ(exec_lookup(a), nullptr) << std::hex << a;
+    for (uint32_t a : {0x000000u, 0x0FFFFEu, 0x200000u, 0x2FFFFEu, 0xCFFFFEu})
+        EXPECT_NE(exec_lookup(a), nullptr) << std::hex << a;
+    EXPECT_EQ(*exec_lookup(0x0FFFFE), nullptr) << "a slot exists even when it is empty";
+}
+
+TEST_F(Dispatcher, LaterRowWinsAndTheExitPcRunsNext) {
+    cpu.pc = 0x1000;
+    exec_run(100);
+    ASSERT_EQ(calls, (std::vector<uint32_t>{0x1000, 0x3000}));
+    EXPECT_EQ(cpu.pc, 0x3000u);
+    EXPECT_EQ(cpu.cycles, 102) << "12 for the jump, then 9 turns of 10 to pass 100";
+    EXPECT_EQ(total_native_blocks, 2u);
+    EXPECT_EQ(total_native_insns, 1u + 9u);
+}
+
+TEST_F(Dispatcher, TargetAtOrBelowCyclesReturnsAtOnce) {
+    cpu.pc = 0x2000;
+    cpu.cycles = 500;
+    irq_pending = irq_vblank_bit;
+    exec_run(500);
+    EXPECT_EQ(cpu.cycle_target, 500);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(cpu.int_mask, 0) << "no interrupt entered";
+}
+
+TEST_F(Dispatcher, InterruptEnteredBetweenRoutinesWithItsFrame) {
+    // User mode with trace set: the entry switches to the supervisor stack.
+    cpu.flag_s = 0;
+    cpu.flag_t = 1;
+    cpu.a_regs[7] = 0x10E000;     // user stack
+    cpu.other_sp = 0x10F000;      // supervisor stack
+    cpu.flag_x = 1, cpu.flag_c = 1;
+    cpu.pc = 0x1000;
+    irq_pending = irq_vblank_bit;
+    uint16_t old_sr = cpu_sr_image(cpu);
+    exec_run(20);   // the handler runs in the same pass even though the 44 cycles pass 20
+
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], vblank_handler);
+    EXPECT_EQ(handler_entry_cycles, 44);
+    EXPECT_EQ(cpu.flag_s, 1);
+    EXPECT_EQ(cpu.flag_t, 0);
+    EXPECT_EQ(cpu.int_mask, 1);
+    EXPECT_EQ(cpu.flag_x, 1);
+    EXPECT_EQ(cpu.flag_c, 1);
+    EXPECT_EQ(cpu.a_regs[7], 0x10F000u - 6);
+    EXPECT_EQ(cpu.other_sp, 0x10E000u);
+    EXPECT_EQ(mem_read16(0x10F000 - 6), old_sr);
+    EXPECT_EQ(mem_read32(0x10F000 - 4), 0x1000u);
+    EXPECT_EQ(irq_pending, irq_vblank_bit) << "the request stays until acknowledged";
+}
+
+TEST_F(Dispatcher, OnlyLevelsAboveTheMaskAreEntered) {
+    struct { uint8_t pending; uint8_t mask; uint32_t first; uint8_t mask_after; } cases[] = {
+        {irq_vblank_bit, 1, 0x2000, 1},                    // level equal to the mask
+        {irq_reset_bit, 7, 0x2000, 7},                     // level 3 under mask 7
+        {irq_vblank_bit | irq_timer_bit, 1, timer_handler, 2},   // the highest level wins
+        {irq_vblank_bit | irq_timer_bit, 0, timer_handler, 2},   // one entry per pass
+    };
+    for (auto& c : cases) {
+        SetUp();
+        cpu.pc = 0x2000;
+        cpu.int_mask = c.mask;
+        irq_pending = c.pending;
+        exec_run(100);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0], c.first) << int(c.pending) << "/" << int(c.mask);
+        EXPECT_EQ(cpu.int_mask, c.mask_after) << int(c.pending) << "/" << int(c.mask);
+    }
+}
+
+TEST_F(Dispatcher, StoppedProcessorLetsTimePassToTheTarget) {
+    cpu.stopped = 1;
+    cpu.pc = 0x2000;
+    cpu.cycles = 7;
+    exec_run(12345);
+    EXPECT_EQ(cpu.cycles, 12345);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(cpu.stopped, 1);
+
+    irq_pending = irq_vblank_bit;
+    exec_run(20000);
+    EXPECT_EQ(cpu.stopped, 0);
+    EXPECT_EQ(calls, std::vector<uint32_t>{vblank_handler});
+    EXPECT_EQ(handler_entry_cycles, 12345 + 44);
+    EXPECT_EQ(mem_read32(cpu.a_regs[7] + 2), 0x2000u) << "returns to the STOP's successor";
+}
+
+TEST_F(Dispatcher, LoweredTargetEndsTheRun) {
+    cpu.pc = 0x4000;
+    exec_run(1000000);
+    EXPECT_EQ(cpu.cycle_target, 16 + 30);
+    EXPECT_EQ(cpu.cycles, 52) << "the loop leaves at its next backward branch";
+    EXPECT_EQ(calls.size(), 1u);
+
+    exec_lower_target(1000);
+    EXPECT_EQ(cpu.cycle_target, 46) << "a later time changes nothing";
+}
+
+// The window's routines stand for bank 0: with another bank selected none of them runs,
+// in the first 128 KB of the window or above it. Outside the window the bank is no matter.
+TEST_F(Dispatcher, BankedWindowRule) {
+    struct { uint32_t pc; uint32_t bank; bool covered; } cases[] = {
+        {0x200400, 0, false},        {0x240000, 0, false},       {0x200400, 0x100000, true},
+        {0x21FFFE, 0x300000, true},  {0x240000, 0x100000, true}, {0x2FFFFE, 0x100000, true},
+        {0x01200400, 0x100000, true},   // only the low 24 bits count
+        {0x1FFFFE, 0x100000, false}, {0x300000, 0x100000, false}, {0xC00400, 0x100000, false},
+    };
+    for (auto& c : cases) {
+        cpu.bank_offset = c.bank;
+        EXPECT_EQ(exec_banked_rule(c.pc), c.covered) << std::hex << c.pc << " bank " << c.bank;
+    }
+
+    for (uint32_t pc : {0x200400u, 0x240000u}) {
+        SetUp();
+        cpu.pc = pc;
+        exec_run(100);
+        EXPECT_EQ(calls, std::vector<uint32_t>{pc}) << "bank 0 runs the routine";
+
+        SetUp();
+        cpu.bank_offset = 0x100000;
+        cpu.pc = pc;
+        exec_run(100);
+        EXPECT_TRUE(calls.empty()) << std::hex << pc << " interpreted in bank 1";
+        ASSERT_GE(miss_count, 1u);
+        EXPECT_EQ(miss_list[0], pc) << "listed like any miss";
+    }
+}
+
+TEST_F(Dispatcher, RoutineEnteredAtAnAddressItDoesNotContain) {
+    EXPECT_DEATH(fatal_wrong_entry(0x00ABCDEF),
+                 "^fatal: recompiled routine entered at \\$ABCDEF, which it does not contain\n$");
+    cpu.pc = 0xC20400;   // a mirror: the slot of $C00400, whose routine rejects it
+    EXPECT_DEATH(exec_run(100), "entered at \\$C20400, which it does not contain");
+}
+
+}  // namespace

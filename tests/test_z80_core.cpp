@@ -1,0 +1,147 @@
+// The Z80 core: the published single-instruction vectors, and the interrupt behaviour they do
+// not reach (NMI, modes 0-2 with their costs, HALT, the EI delay).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/z80/z80.h"
+#include "tests/test_support.h"
+#include "tests/vectors/z80_vector_runner.h"
+
+TEST(Z80Core, PassesEveryVector) {
+    std::string dir = vectors_dir() + "/z80";
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) GTEST_SKIP() << "no vectors at " << dir;
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* log = open_memstream(&text, &size);
+    z80_vector_totals totals;
+    bool read = z80_run_vectors(dir, 0, -1, log, totals);
+    fclose(log);
+    std::string report(text, size);
+    free(text);
+    EXPECT_TRUE(read) << report;
+    EXPECT_GT(totals.files, 0);
+    EXPECT_GT(totals.passed, 0);
+    EXPECT_EQ(totals.failed, 0) << report;
+    EXPECT_NE(report.find(std::to_string(totals.passed) + " passed, 0 failed"), std::string::npos);
+}
+
+namespace {
+
+struct tiny_machine {
+    uint8_t mem[0x10000];
+};
+uint8_t rd(void* u, uint16_t a) { return static_cast<tiny_machine*>(u)->mem[a]; }
+void wr(void* u, uint16_t a, uint8_t v) { static_cast<tiny_machine*>(u)->mem[a] = v; }
+uint8_t in(z80_state*, uint16_t) { return 0xFF; }
+void out(z80_state*, uint16_t, uint8_t) {}
+
+// A Z80 on 64 KB of RAM holding `code` at 0, with SP at $8000.
+void boot(z80_state& z, tiny_machine& m, std::initializer_list<uint8_t> code) {
+    memset(m.mem, 0, sizeof m.mem);
+    memcpy(m.mem, code.begin(), code.size());
+    z80_init(&z);
+    z.mem_read = rd;
+    z.mem_write = wr;
+    z.port_in = in;
+    z.port_out = out;
+    z.user = &m;
+    z.sp = 0x8000;
+}
+
+}  // namespace
+
+TEST(Z80Core, ResetState) {
+    z80_state z;
+    memset(&z, 0x5A, sizeof z);
+    z80_init(&z);
+    EXPECT_EQ(z.pc, 0);
+    EXPECT_EQ(z.sp, 0xFFFF);
+    EXPECT_EQ(z.a, 0xFF);
+    EXPECT_EQ(z.f, 0xFF);
+    EXPECT_EQ(z.im, 0);
+    EXPECT_EQ(z.iff1 | z.iff2, 0);
+    EXPECT_EQ(z.tstates, 0u);
+    EXPECT_EQ(z.mem_read, nullptr);
+    EXPECT_EQ(z.user, nullptr);
+}
+
+// Each mode taken after a NOP: the NOP's 4 T-states plus the acknowledge, the vector, and the
+// return address on the stack.
+TEST(Z80Core, MaskableInterruptByMode) {
+    struct { uint8_t im; uint32_t cost; uint16_t vector; } cases[] = {
+        {0, 11, 0x0038}, {1, 13, 0x0038}, {2, 19, 0x1234},
+    };
+    for (auto& c : cases) {
+        z80_state z;
+        tiny_machine m;
+        boot(z, m, {0x00});
+        z.im = c.im;
+        z.i = 0x40;
+        m.mem[0x40FF] = 0x34;   // mode 2 table entry at I:$FF
+        m.mem[0x4100] = 0x12;
+        z.iff1 = z.iff2 = 1;
+        z.irq = 1;
+        z80_step(&z);
+        EXPECT_EQ(z.tstates, 4 + c.cost) << "mode " << int(c.im);
+        EXPECT_EQ(z.pc, c.vector) << "mode " << int(c.im);
+        EXPECT_EQ(m.mem[0x7FFE] | m.mem[0x7FFF] << 8, 1) << "mode " << int(c.im);
+        EXPECT_EQ(z.irq, 0);
+        EXPECT_EQ(z.iff1 | z.iff2, 0);
+    }
+}
+
+TEST(Z80Core, EiDelaysTheInterruptByOneInstruction) {
+    z80_state z;
+    tiny_machine m;
+    boot(z, m, {0xFB, 0x00, 0x00});   // EI; NOP
+    z.im = 1;
+    z.irq = 1;
+    z80_step(&z);                       // EI: not taken right after it
+    EXPECT_EQ(z.pc, 1);
+    EXPECT_EQ(z.irq, 1);
+    z80_step(&z);                       // NOP, then taken
+    EXPECT_EQ(z.pc, 0x38);
+    EXPECT_EQ(z.tstates, 4u + 4 + 13);
+}
+
+TEST(Z80Core, DisabledInterruptKeepsTheRequest) {
+    z80_state z;
+    tiny_machine m;
+    boot(z, m, {0x00, 0x00});
+    z.im = 1;
+    z.irq = 1;
+    z80_step(&z);
+    EXPECT_EQ(z.pc, 1);
+    EXPECT_EQ(z.irq, 1);
+}
+
+TEST(Z80Core, NmiBeforeMaskableAndEndsHalt) {
+    z80_state z;
+    tiny_machine m;
+    boot(z, m, {0x76});                 // HALT
+    z.im = 1;
+    z.iff1 = z.iff2 = 1;
+    z80_step(&z);
+    EXPECT_TRUE(z.halted);
+    EXPECT_EQ(z.pc, 1);
+    uint8_t r = z.r;
+    z80_step(&z);                       // halted: 4 T-states of refresh, PC stays
+    EXPECT_EQ(z.tstates, 8u);
+    EXPECT_EQ(z.pc, 1);
+    EXPECT_EQ(z.r, uint8_t(r + 1));
+    z80_pulse_nmi(&z);
+    z.irq = 1;
+    z80_step(&z);
+    EXPECT_FALSE(z.halted);
+    EXPECT_EQ(z.pc, 0x66);
+    EXPECT_EQ(z.tstates, 12u + 11);
+    EXPECT_EQ(z.iff1, 0);
+    EXPECT_EQ(z.iff2, 1);               // RETN puts IFF1 back from it
+    EXPECT_EQ(z.nmi, 0);
+    EXPECT_EQ(z.irq, 1);                // the maskable request waits
+    EXPECT_EQ(m.mem[0x7FFE] | m.mem[0x7FFF] << 8, 1);
+}
