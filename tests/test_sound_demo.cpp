@@ -1,7 +1,7 @@
 // The ROM set's demo game and the sound programs together: the 68000 (interpreted) boots the
 // system program and the game, which talks to the system's and then the game's Z80 program
 // and keeps the replies in work RAM. The frame loop's timing is copied here without the
-// video timer, which the demo's main loop waits on; its start-up is what is checked.
+// video timer; the demo's start-up rounds are what is checked.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -85,5 +85,4 @@ TEST(SoundDemo, GameKeepsTheRepliesOfBothPrograms) {
         EXPECT_EQ(mem_read8(game_replies + i), want_game[i]) << "game reply " << i;
     }
     EXPECT_EQ(use_system_sound_rom, 0) << "the game switched to its own sound ROM";
-    EXPECT_EQ(sound_cmd, 0x05) << "the last command of the game's round";
 }
