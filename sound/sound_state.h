@@ -9,3 +9,4 @@ extern uint8_t sound_reply;
 extern int use_system_sound_rom;
 extern uint32_t z80_bank[4];
 extern int audio_trace;
+uint16_t sound_z80_pc();            // the Z80's program counter, for the trace lines

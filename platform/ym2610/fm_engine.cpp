@@ -1,0 +1,422 @@
+// The FM section: phase generator, envelope generator, operators, algorithms and the LFO.
+#include "platform/ym2610/fm_engine.h"
+
+#include <cmath>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Operator output: the sine is looked up as an attenuation (-log2 of a quarter sine, 8 fraction
+// bits), the envelope's attenuation is added in the same log domain, and the sum is turned back
+// into a linear 13-bit magnitude by a power table and a shift.
+
+constexpr int sine_quarter = 256;
+constexpr int32_t operator_max = 8191;      // 14-bit signed operator and channel output
+constexpr int32_t channel_max = 8191;
+
+struct operator_tables {
+    uint16_t log_sine[sine_quarter];    // -log2(sin) x 256 over the first quarter wave
+    uint16_t power[256];                // 8191 x 2^(-i / 256)
+    operator_tables() {
+        for (int i = 0; i < sine_quarter; i++) {
+            double s = std::sin((2 * i + 1) * M_PI / (4 * sine_quarter));
+            log_sine[i] = (uint16_t)std::lround(-std::log2(s) * 256.0);
+            power[i] = (uint16_t)std::lround(operator_max * std::exp2(-i / 256.0));
+        }
+    }
+};
+const operator_tables tables;
+
+// index: 10-bit sine phase; attenuation: 10-bit, 0.09375 dB (1/64 octave) per step.
+inline int32_t operator_wave(uint32_t index, uint32_t attenuation) {
+    uint32_t q = index & 0xFF;
+    if (index & 0x100) q = 0xFF - q;
+    uint32_t total = tables.log_sine[q] + (attenuation << 2);
+    int32_t magnitude = total >= (13 << 8) ? 0 : tables.power[total & 0xFF] >> (total >> 8);
+    return (index & 0x200) ? -magnitude : magnitude;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Detune, in phase-step units, by key code and the magnitude of DT (bit 2 of DT negates it).
+//                                       DT = 0  1   2   3
+const uint8_t detune_table[32][4] = {
+    {0, 0, 1, 2},  {0, 0, 1, 2},  {0, 0, 1, 2},  {0, 0, 1, 2},    // block 0
+    {0, 1, 2, 2},  {0, 1, 2, 3},  {0, 1, 2, 3},  {0, 1, 2, 3},    // block 1
+    {0, 1, 2, 4},  {0, 1, 3, 4},  {0, 1, 3, 4},  {0, 1, 3, 5},    // block 2
+    {0, 2, 4, 5},  {0, 2, 4, 6},  {0, 2, 4, 6},  {0, 2, 5, 7},    // block 3
+    {0, 2, 5, 8},  {0, 3, 6, 8},  {0, 3, 6, 9},  {0, 3, 7, 10},   // block 4
+    {0, 4, 8, 11}, {0, 4, 8, 12}, {0, 4, 9, 13}, {0, 5, 10, 14},  // block 5
+    {0, 5, 11, 16}, {0, 6, 12, 17}, {0, 6, 13, 19}, {0, 7, 14, 20},  // block 6
+    {0, 8, 16, 22}, {0, 8, 16, 22}, {0, 8, 16, 22}, {0, 8, 16, 22},  // block 7
+};
+
+// ---------------------------------------------------------------------------------------------
+// Envelope rates. The effective rate (0-63) is 2 x R + the key-scaling offset for AR, DR and SR,
+// and 4 x RR + 2 + the offset for release. The envelope clock ticks every third sample. Below
+// rate 48 a rate 4k + m steps once every 2^(11 - k) ticks, by the 0/1 pattern of row m; from 48 up
+// it steps on every tick by the row of its own rate.
+constexpr int eg_clock_divider = 3;
+const uint8_t eg_increments[20][8] = {
+    {0, 1, 0, 1, 0, 1, 0, 1},  // rates 4k + 0 below 48
+    {0, 1, 0, 1, 1, 1, 0, 1},  // rates 4k + 1
+    {0, 1, 1, 1, 0, 1, 1, 1},  // rates 4k + 2
+    {0, 1, 1, 1, 1, 1, 1, 1},  // rates 4k + 3
+    {1, 1, 1, 1, 1, 1, 1, 1},  // 48
+    {1, 1, 1, 2, 1, 1, 1, 2},  // 49
+    {1, 2, 1, 2, 1, 2, 1, 2},  // 50
+    {1, 2, 2, 2, 1, 2, 2, 2},  // 51
+    {2, 2, 2, 2, 2, 2, 2, 2},  // 52
+    {2, 2, 2, 4, 2, 2, 2, 4},  // 53
+    {2, 4, 2, 4, 2, 4, 2, 4},  // 54
+    {2, 4, 4, 4, 2, 4, 4, 4},  // 55
+    {4, 4, 4, 4, 4, 4, 4, 4},  // 56
+    {4, 4, 4, 8, 4, 4, 4, 8},  // 57
+    {4, 8, 4, 8, 4, 8, 4, 8},  // 58
+    {4, 8, 8, 8, 4, 8, 8, 8},  // 59
+    {8, 8, 8, 8, 8, 8, 8, 8},  // 60
+    {8, 8, 8, 8, 8, 8, 8, 8},  // 61
+    {8, 8, 8, 8, 8, 8, 8, 8},  // 62
+    {8, 8, 8, 8, 8, 8, 8, 8},  // 63
+};
+constexpr uint16_t eg_silent = 0x3FF;
+constexpr uint16_t eg_ssg_limit = 0x200;  // SSG-EG turns at half the range, stepping 4x
+
+// The increment of rate (0-63) at envelope tick `counter`; 0 when the rate does not step now.
+inline uint32_t eg_increment(uint32_t rate, uint32_t counter) {
+    if (rate == 0) return 0;
+    if (rate < 48) {
+        uint32_t shift = 11 - (rate >> 2);
+        if (counter & ((1u << shift) - 1)) return 0;
+        return eg_increments[rate & 3][(counter >> shift) & 7];
+    }
+    return eg_increments[rate - 44][counter & 7];
+}
+
+// ---------------------------------------------------------------------------------------------
+// LFO: 128 steps per period; samples per step for each frequency setting, and the depths.
+//                              3.98 5.56 6.02 6.37 6.88 9.63 48.1 72.2 Hz
+const uint32_t lfo_samples_per_step[8] = {108, 77, 71, 67, 62, 44, 8, 5};
+// AM depth by AMS: shift applied to the 0-126 triangle (0, 1.4, 5.9, 11.8 dB).
+const uint8_t lfo_am_shift[4] = {8, 3, 1, 0};
+// PM depth by PMS, 0 3.4 6.7 10 14 20 40 80 cents, as ln(2) x cents / 1200 x 2^16.
+const uint32_t lfo_pm_scale[8] = {0, 129, 254, 378, 529, 756, 1512, 3025};
+
+// Register order n of an operator field -> slot (S1 S3 S2 S4 -> 0 2 1 3).
+const int register_slot[4] = {0, 2, 1, 3};
+
+// The key code: block and the top F-number bits, the index for detune and key scaling.
+inline uint32_t key_code(uint32_t fnum, uint32_t block) {
+    uint32_t f11 = fnum >> 10 & 1, f10 = fnum >> 9 & 1, f9 = fnum >> 8 & 1, f8 = fnum >> 7 & 1;
+    uint32_t n3 = (f11 & (f10 | f9 | f8)) | ((f11 ^ 1) & f10 & f9 & f8);
+    return block << 2 | f11 << 1 | n3;
+}
+
+inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+fm_engine::fm_engine(ymfm_interface& intf, uint32_t channel_mask)
+    : m_intf(intf), m_channel_mask(channel_mask) {
+    m_intf.m_engine = this;
+    reset();
+}
+
+void fm_engine::reset() {
+    for (fm_channel& ch : m_ch) {
+        ch = fm_channel{};
+        ch.pan = 3;
+        for (fm_operator& op : ch.op) {
+            op.attenuation = eg_silent;
+            op.eg_state = eg_release;
+        }
+    }
+    m_fnum_latch[0] = m_fnum_latch[1] = 0;
+    for (int i = 0; i < 3; i++) m_ch3_fnum[i] = 0, m_ch3_block[i] = 0;
+    m_ch3_latch = 0;
+    m_mode = 0;
+    m_lfo_enable = m_lfo_rate = 0;
+    m_lfo_counter = m_lfo_step = 0;
+    m_eg_divider = m_eg_counter = 0;
+    m_timer_a = 0;
+    m_timer_b = 0;
+    m_status = 0;
+}
+
+void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
+    if (reg < 0x30) {
+        if (bank != 0) return;
+        switch (reg) {
+        case 0x22:
+            m_lfo_enable = data >> 3 & 1;
+            m_lfo_rate = data & 7;
+            if (!m_lfo_enable) m_lfo_counter = m_lfo_step = 0;
+            break;
+        case 0x24: m_timer_a = (uint16_t)((m_timer_a & 3) | data << 2); break;
+        case 0x25: m_timer_a = (uint16_t)((m_timer_a & 0x3FC) | (data & 3)); break;
+        case 0x26: m_timer_b = data; break;
+        case 0x27: m_intf.ymfm_sync_mode_write(data); break;
+        case 0x28: {
+            int index = (data & 3) + ((data & 4) ? 3 : 0);
+            if ((data & 3) == 3 || !(m_channel_mask >> index & 1)) break;
+            for (int slot = 0; slot < fm_operators; slot++)
+                key(m_ch[index], slot, data >> (4 + slot) & 1);
+            break;
+        }
+        default: break;
+        }
+        return;
+    }
+    int c = reg & 3;
+    if (c == 3 || reg > 0xB6) return;
+    fm_channel& ch = m_ch[c + 3 * bank];
+    if (reg < 0xA0) {
+        fm_operator& op = ch.op[register_slot[reg >> 2 & 3]];
+        switch (reg & 0xF0) {
+        case 0x30: op.detune = data >> 4 & 7; op.multiple = data & 15; break;
+        case 0x40: op.total_level = data & 0x7F; break;
+        case 0x50: op.key_scale = data >> 6; op.attack_rate = data & 0x1F; break;
+        case 0x60: op.am_on = data >> 7; op.decay_rate = data & 0x1F; break;
+        case 0x70: op.sustain_rate = data & 0x1F; break;
+        case 0x80: op.sustain_level = data >> 4; op.release_rate = data & 15; break;
+        case 0x90: op.ssg_eg = data & 15; break;
+        }
+        return;
+    }
+    switch (reg & 0xFC) {
+    case 0xA0:
+        ch.fnum = (uint16_t)((m_fnum_latch[bank] & 7) << 8 | data);
+        ch.block = m_fnum_latch[bank] >> 3 & 7;
+        break;
+    case 0xA4: m_fnum_latch[bank] = data & 0x3F; break;
+    case 0xA8:
+        if (bank == 0) {
+            m_ch3_fnum[c] = (uint16_t)((m_ch3_latch & 7) << 8 | data);
+            m_ch3_block[c] = m_ch3_latch >> 3 & 7;
+        }
+        break;
+    case 0xAC: if (bank == 0) m_ch3_latch = data & 0x3F; break;
+    case 0xB0: ch.feedback = data >> 3 & 7; ch.algorithm = data & 7; break;
+    case 0xB4:
+        ch.pan = data >> 6;
+        ch.ams = data >> 4 & 3;
+        ch.pms = data & 7;
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mode register and timers. The host runs the timers (ymfm_set_timer tells it the period in
+// chip clocks: timer A 144 x (1024 - TA), timer B 2304 x (256 - TB)).
+
+void fm_engine::engine_mode_write(uint8_t data) {
+    uint8_t old = m_mode;
+    m_mode = data;
+    for (uint32_t t = 0; t < 2; t++) {
+        if ((data >> t & 1) && !(old >> t & 1)) start_timer(t);
+        if (!(data >> t & 1)) m_intf.ymfm_set_timer(t, -1);
+    }
+    m_status &= (uint8_t)~(data >> 4 & 3);
+    m_intf.ymfm_sync_check_interrupts();
+}
+
+void fm_engine::start_timer(uint32_t tnum) {
+    int32_t clocks = tnum == 0 ? 144 * (1024 - m_timer_a) : 2304 * (256 - m_timer_b);
+    m_intf.ymfm_set_timer(tnum, clocks);
+}
+
+void fm_engine::timer_expired(uint32_t tnum) {
+    if (m_mode >> (2 + tnum) & 1) m_status |= (uint8_t)(1 << tnum);
+    if (m_mode >> tnum & 1) start_timer(tnum);
+    m_intf.ymfm_sync_check_interrupts();
+}
+
+void fm_engine::engine_check_interrupts() { m_intf.ymfm_update_irq((m_status & 3) != 0); }
+
+// ---------------------------------------------------------------------------------------------
+// Envelope generator.
+
+void fm_engine::key(fm_channel& ch, int slot, bool on) {
+    fm_operator& op = ch.op[slot];
+    if (on == (op.key != 0)) return;
+    op.key = on;
+    if (on) {
+        op.phase = 0;
+        op.eg_state = eg_attack;
+        op.ssg_invert = op.ssg_eg >> 2 & 1;
+        op.ssg_held = 0;
+        if (2 * op.attack_rate >= 62) {
+            op.attenuation = 0;
+            op.eg_state = eg_decay;
+        }
+    } else {
+        // Leaving an inverted SSG-EG phase, release starts from the level that was heard.
+        if ((op.ssg_eg & 8) && op.ssg_invert)
+            op.attenuation = (uint16_t)((eg_ssg_limit - op.attenuation) & eg_silent);
+        op.ssg_invert = 0;
+        op.ssg_held = 0;
+        op.eg_state = eg_release;
+    }
+}
+
+void fm_engine::clock_envelope(fm_channel& ch, fm_operator& op, uint32_t keycode) {
+    (void)ch;
+    bool ssg = (op.ssg_eg & 8) != 0;
+    // SSG-EG: at the turning point the shape repeats, alternates or holds.
+    if (ssg && op.eg_state != eg_release && op.attenuation >= eg_ssg_limit && !op.ssg_held) {
+        bool hold = op.ssg_eg & 1, alternate = op.ssg_eg & 2;
+        if (alternate) op.ssg_invert ^= 1;
+        if (hold) {
+            op.ssg_held = 1;
+        } else {
+            op.attenuation = 0;
+            op.eg_state = 2 * op.attack_rate >= 62 ? eg_decay : eg_attack;
+            op.phase = alternate ? op.phase : 0;
+        }
+    }
+    if (op.ssg_held) return;
+
+    uint32_t ks = keycode >> (3 - op.key_scale);
+    uint32_t r;
+    switch (op.eg_state) {
+    case eg_attack: r = op.attack_rate; break;
+    case eg_decay: r = op.decay_rate; break;
+    case eg_sustain: r = op.sustain_rate; break;
+    default: r = 0; break;
+    }
+    uint32_t rate = op.eg_state == eg_release ? (uint32_t)op.release_rate * 4 + 2 + ks
+                    : r == 0                  ? 0
+                                              : 2 * r + ks;
+    if (rate > 63) rate = 63;
+    uint32_t inc = eg_increment(rate, m_eg_counter);
+    if (inc == 0) return;
+
+    if (op.eg_state == eg_attack) {
+        if (rate >= 62) {
+            op.attenuation = 0;
+        } else {
+            int32_t a = op.attenuation;
+            a += (~a * (int32_t)inc) >> 4;
+            op.attenuation = (uint16_t)(a < 0 ? 0 : a);
+        }
+        if (op.attenuation == 0) op.eg_state = eg_decay;
+        return;
+    }
+    uint32_t a = op.attenuation + (ssg ? 4 * inc : inc);
+    uint32_t limit = ssg ? eg_ssg_limit : eg_silent;
+    if (a > limit && op.eg_state != eg_release) a = ssg ? limit : eg_silent;
+    if (a > eg_silent) a = eg_silent;
+    op.attenuation = (uint16_t)a;
+    if (op.eg_state == eg_decay) {
+        // Sustain level 15 means 93 dB; the others 3 dB per step.
+        uint32_t sl = op.sustain_level == 15 ? 0x3E0 : (uint32_t)op.sustain_level << 5;
+        if (op.attenuation >= sl) op.eg_state = eg_sustain;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase generator: (F-number << block) / 2, plus detune, times the multiple, into a 20-bit
+// accumulator. The pitch is F-number x 2^(block - 1) x (clock / 144) / 2^20 Hz.
+
+uint32_t fm_engine::phase_step(const fm_channel& ch, const fm_operator& op, uint32_t fnum,
+                               uint32_t block) const {
+    if (ch.pms && m_lfo_enable) {
+        // PM: a triangle of -32..32 from the LFO step, scaled by the depth.
+        int32_t s = (int32_t)m_lfo_step;
+        int32_t tri = s < 32 ? s : s < 96 ? 64 - s : s - 128;
+        fnum = (uint32_t)((int32_t)fnum + (((int32_t)fnum * (int32_t)lfo_pm_scale[ch.pms] * tri) >> 21));
+    }
+    uint32_t keycode = key_code(fnum & 0x7FF, block);
+    int32_t dt = detune_table[keycode][op.detune & 3];
+    if (op.detune & 4) dt = -dt;
+    uint32_t base = (((fnum << block) >> 1) + (uint32_t)dt) & 0x1FFFF;
+    uint32_t step = op.multiple == 0 ? base >> 1 : base * op.multiple;
+    return step & 0xFFFFF;
+}
+
+int32_t fm_engine::channel_output(fm_channel& ch, int index) {
+    uint32_t am = m_lfo_enable && ch.ams ? (m_lfo_step < 64 ? m_lfo_step * 2 : (127 - m_lfo_step) * 2)
+                                               >> lfo_am_shift[ch.ams]
+                                         : 0;
+    bool special = index == 2 && (m_mode & 0xC0);
+    int32_t out[fm_operators];
+    for (int slot = 0; slot < fm_operators; slot++) {
+        fm_operator& op = ch.op[slot];
+        // channel 3 special mode: S1, S2, S3 take their own frequencies ($A9, $AA, $A8)
+        uint32_t fnum = ch.fnum, block = ch.block;
+        if (special && slot < 3) {
+            static const int special_reg[3] = {1, 2, 0};
+            fnum = m_ch3_fnum[special_reg[slot]];
+            block = m_ch3_block[special_reg[slot]];
+        }
+        uint32_t keycode = key_code(fnum, block);
+        if (m_eg_divider == 0) clock_envelope(ch, op, keycode);
+
+        // modulation input, in sine-index units
+        int32_t mod = 0;
+        switch (slot) {
+        case 0:
+            mod = ch.feedback ? (ch.feedback_in[0] + ch.feedback_in[1]) >> (10 - ch.feedback) : 0;
+            break;
+        case 1:
+            if (ch.algorithm != 1 && ch.algorithm != 2 && ch.algorithm != 7) mod = out[0] >> 1;
+            break;
+        case 2:
+            switch (ch.algorithm) {
+            case 0: case 2: mod = out[1] >> 1; break;
+            case 1: mod = (out[0] + out[1]) >> 1; break;
+            case 5: mod = out[0] >> 1; break;
+            default: break;
+            }
+            break;
+        case 3:
+            switch (ch.algorithm) {
+            case 0: case 1: case 4: mod = out[2] >> 1; break;
+            case 2: mod = (out[0] + out[2]) >> 1; break;
+            case 3: mod = (out[1] + out[2]) >> 1; break;
+            case 5: mod = out[0] >> 1; break;
+            default: break;
+            }
+            break;
+        }
+
+        uint32_t att = op.attenuation;
+        if ((op.ssg_eg & 8) && op.eg_state != eg_release) {
+            if (op.ssg_held) att = op.ssg_invert ? 0 : eg_silent;
+            else if (op.ssg_invert) att = (eg_ssg_limit - att) & eg_silent;
+        }
+        att += (uint32_t)op.total_level << 3;
+        if (op.am_on) att += am;
+        if (att > eg_silent) att = eg_silent;
+
+        out[slot] = operator_wave(((op.phase >> 10) + (uint32_t)mod) & 0x3FF, att);
+        op.phase = (op.phase + phase_step(ch, op, fnum, block)) & 0xFFFFF;
+    }
+    ch.feedback_in[1] = ch.feedback_in[0];
+    ch.feedback_in[0] = out[0];
+
+    int32_t sum;
+    switch (ch.algorithm) {
+    case 4: sum = out[1] + out[3]; break;
+    case 5: case 6: sum = out[1] + out[2] + out[3]; break;
+    case 7: sum = out[0] + out[1] + out[2] + out[3]; break;
+    default: sum = out[3]; break;
+    }
+    return clamp(sum, -channel_max, channel_max);
+}
+
+void fm_engine::clock(int32_t& left, int32_t& right) {
+    if (m_eg_divider == 0) m_eg_counter++;
+    left = right = 0;
+    for (int i = 0; i < fm_channel_slots; i++) {
+        if (!(m_channel_mask >> i & 1)) continue;
+        fm_channel& ch = m_ch[i];
+        int32_t v = channel_output(ch, i);
+        if (ch.pan & 2) left += v;
+        if (ch.pan & 1) right += v;
+    }
+    if (++m_eg_divider == eg_clock_divider) m_eg_divider = 0;
+    if (m_lfo_enable && ++m_lfo_counter >= lfo_samples_per_step[m_lfo_rate]) {
+        m_lfo_counter = 0;
+        m_lfo_step = (m_lfo_step + 1) & 127;
+    }
+}
