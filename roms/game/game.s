@@ -49,10 +49,12 @@ ram_bad:
 
 main_loop:
         bsr     io_demo_init
+        bsr     sound_demo_init
         move.w  #0x2000, sr             | interrupts on
 1:      move.b  d0, IO_WATCHDOG
         addq.l  #1, SYS_COUNTER
         bsr     io_demo_frame
+        bsr     sound_demo_frame
         stop    #0x2000                 | wait for the next interrupt
         bra.s   1b
 
@@ -70,3 +72,4 @@ game_unexpected:
         rte
 
         .include "io_demo.inc"
+        .include "sound_demo.inc"
