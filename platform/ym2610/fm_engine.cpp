@@ -151,6 +151,7 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
             m_lfo_enable = data >> 3 & 1;
             m_lfo_rate = data & 7;
             if (!m_lfo_enable) m_lfo_counter = m_lfo_step = 0;
+            m_steps_dirty = 1;
             break;
         case 0x24: m_timer_a = (uint16_t)((m_timer_a & 3) | data << 2); break;
         case 0x25: m_timer_a = (uint16_t)((m_timer_a & 0x3FC) | (data & 3)); break;
@@ -206,6 +207,7 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
         ch.pan = data >> 6;
         ch.ams = data >> 4 & 3;
         ch.pms = data & 7;
+        m_steps_dirty = 1;
         break;
     }
 }
@@ -265,8 +267,7 @@ void fm_engine::key(fm_channel& ch, int slot, bool on) {
     }
 }
 
-void fm_engine::clock_envelope(fm_channel& ch, fm_operator& op, uint32_t keycode) {
-    (void)ch;
+void fm_engine::clock_envelope(fm_operator& op, uint32_t keycode) {
     bool ssg = (op.ssg_eg & 8) != 0;
     // SSG-EG: at the turning point the shape repeats, alternates or holds.
     if (ssg && op.eg_state != eg_release && op.attenuation >= eg_ssg_limit && !op.ssg_held) {
@@ -277,7 +278,6 @@ void fm_engine::clock_envelope(fm_channel& ch, fm_operator& op, uint32_t keycode
         } else {
             op.attenuation = 0;
             op.eg_state = 2 * op.attack_rate >= 62 ? eg_decay : eg_attack;
-            op.phase = alternate ? op.phase : 0;
         }
     }
     if (op.ssg_held) return;
@@ -358,7 +358,7 @@ void fm_engine::update_steps() {
             uint32_t fnum, block;
             operator_pitch(i, slot, fnum, block);
             fm_operator& op = m_ch[i].op[slot];
-            op.step = phase_step(op, fnum, block, 0);
+            op.step = phase_step(op, fnum, block, m_lfo_enable ? m_ch[i].pms : 0);
         }
     }
     m_steps_dirty = 0;
@@ -368,13 +368,14 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
     uint32_t am = m_lfo_enable && ch.ams ? (m_lfo_step < 64 ? m_lfo_step * 2 : (127 - m_lfo_step) * 2)
                                                >> lfo_am_shift[ch.ams]
                                          : 0;
-    bool pm = ch.pms && m_lfo_enable;
     int32_t out[fm_operators];
     for (int slot = 0; slot < fm_operators; slot++) {
         fm_operator& op = ch.op[slot];
-        uint32_t fnum = 0, block = 0;
-        if (pm || m_eg_divider == 0) operator_pitch(index, slot, fnum, block);
-        if (m_eg_divider == 0) clock_envelope(ch, op, key_code(fnum, block));
+        if (m_eg_divider == 0) {
+            uint32_t fnum, block;
+            operator_pitch(index, slot, fnum, block);
+            clock_envelope(op, key_code(fnum, block));
+        }
 
         // modulation input, in sine-index units
         int32_t mod = 0;
@@ -414,7 +415,7 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
         if (att > eg_silent) att = eg_silent;
 
         out[slot] = operator_wave(((op.phase >> 10) + (uint32_t)mod) & 0x3FF, att);
-        op.phase = (op.phase + (pm ? phase_step(op, fnum, block, ch.pms) : op.step)) & 0xFFFFF;
+        op.phase = (op.phase + op.step) & 0xFFFFF;
     }
     ch.feedback_in[1] = ch.feedback_in[0];
     ch.feedback_in[0] = out[0];
@@ -444,5 +445,6 @@ void fm_engine::clock(int32_t& left, int32_t& right) {
     if (m_lfo_enable && ++m_lfo_counter >= lfo_samples_per_step[m_lfo_rate]) {
         m_lfo_counter = 0;
         m_lfo_step = (m_lfo_step + 1) & 127;
+        m_steps_dirty = 1;   // PM follows the LFO's step
     }
 }

@@ -50,11 +50,13 @@ ram_bad:
 main_loop:
         bsr     io_demo_init
         bsr     sound_demo_init
+        jsr     demo_init
         move.w  #0x2000, sr             | interrupts on
 1:      move.b  d0, IO_WATCHDOG
         addq.l  #1, SYS_COUNTER
         bsr     io_demo_frame
         bsr     sound_demo_frame
+        jsr     demo_frame
         stop    #0x2000                 | wait for the next interrupt
         bra.s   1b
 
@@ -63,6 +65,7 @@ game_level1:
         move.w  #4, VIDEO_ACK
         rte
 game_level2:
+        jsr     demo_raster
         move.w  #2, VIDEO_ACK
         rte
 game_level3:
@@ -73,3 +76,4 @@ game_unexpected:
 
         .include "io_demo.inc"
         .include "sound_demo.inc"
+        .include "video_demo.inc"
