@@ -7,13 +7,13 @@
         .org 0
         .long   0x10F000                | initial SSP
         .long   game_start              | entry, taken by the system program
-        .rept   22
+        .rept   23
         .long   game_unexpected
         .endr
         .long   game_level1             | 0x64: vertical blank
         .long   game_level2             | 0x68: video timer
         .long   game_level3             | 0x6C: reset request
-        .rept   5
+        .rept   4                       | levels 4-7 (vectors 28-31)
         .long   game_unexpected
         .endr
 

@@ -24,13 +24,13 @@
 vectors:
         .long   0x10F300                | initial SSP
         .long   sys_reset               | initial PC
-        .rept   22
-        .long   sys_unexpected          | bus error .. spurious
+        .rept   23
+        .long   sys_unexpected          | bus error .. spurious (vectors 2-24)
         .endr
         .long   sys_level1              | 0x64: level 1 autovector
         .long   sys_level2              | 0x68
         .long   sys_level3              | 0x6C
-        .rept   5
+        .rept   4                       | levels 4-7 (vectors 28-31)
         .long   sys_unexpected
         .endr
 
