@@ -13,7 +13,7 @@
         .long   game_level1             | 0x64: vertical blank
         .long   game_level2             | 0x68: video timer
         .long   game_level3             | 0x6C: reset request
-        .rept   4                       | levels 4-7 (vectors 28-31)
+        .rept   4
         .long   game_unexpected
         .endr
 

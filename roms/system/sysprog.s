@@ -25,12 +25,12 @@ vectors:
         .long   0x10F300                | initial SSP
         .long   sys_reset               | initial PC
         .rept   23
-        .long   sys_unexpected          | bus error .. spurious (vectors 2-24)
+        .long   sys_unexpected          | bus error .. spurious
         .endr
         .long   sys_level1              | 0x64: level 1 autovector
         .long   sys_level2              | 0x68
         .long   sys_level3              | 0x6C
-        .rept   4                       | levels 4-7 (vectors 28-31)
+        .rept   4
         .long   sys_unexpected
         .endr
 
@@ -120,7 +120,13 @@ sys_screen:
         moveq   #14, d0
         moveq   #10, d1
         bsr     fix_print_at
-        move.l  d7, d3
+        moveq   #0, d3                  | frames left, in decimal
+        move.w  d7, d3
+        divu.w  #10, d3
+        move.l  d3, d5
+        swap    d5
+        lsl.w   #4, d3
+        or.w    d5, d3
         moveq   #2, d4
         bsr     fix_put_hex
         dbra    d7, 5b
@@ -150,7 +156,7 @@ sys_texts:
         .byte   5, 8
         .asciz  "BOOT"
         .byte   5, 10
-        .asciz  "START IN"
+        .asciz  "START IN      FRAMES"
         .byte   5, 12
         .asciz  "TIME"
         .byte   0xFF
