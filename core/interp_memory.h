@@ -20,11 +20,19 @@
 // compiler's size heuristics would otherwise leave these as calls.
 #define INTERP_INLINE [[gnu::always_inline]] inline
 
+// The paths off the page tables, kept out of line so that the handlers' fast paths need no
+// stack frame.
+[[gnu::noinline, gnu::cold]] inline uint16_t interp_missing_read16(uint32_t a) { return mem_fallback_read16(a); }
+[[gnu::noinline, gnu::cold]] inline void interp_missing_write16(uint32_t a, uint16_t v) { mem_fallback_write16(a, v); }
+[[gnu::noinline, gnu::cold]] inline uint16_t interp_missing_fetch16(uint32_t a) {
+    return replaying ? bus_peek16(a) : mem_fallback_read16(a);
+}
+
 // The access rule of the page tables with the word loaded whole and put into host order.
 INTERP_INLINE uint16_t interp_page_read16(uint32_t a) {
     a &= 0xFFFFFE;
     const uint8_t* p = cpu.read_pages[a >> 16];
-    if (!p) [[unlikely]] return mem_fallback_read16(a);
+    if (!p) [[unlikely]] return interp_missing_read16(a);
     uint16_t w;
     memcpy(&w, p + (a & 0xFFFF), 2);
     return __builtin_bswap16(w);
@@ -33,7 +41,7 @@ INTERP_INLINE void interp_page_write16(uint32_t a, uint16_t v) {
     a &= 0xFFFFFE;
     uint8_t* p = cpu.write_pages[a >> 16];
     if (!p) [[unlikely]] {
-        mem_fallback_write16(a, v);
+        interp_missing_write16(a, v);
         return;
     }
     uint16_t w = __builtin_bswap16(v);
@@ -80,10 +88,16 @@ INTERP_INLINE void interp_write32(uint32_t address, uint32_t value) {
     interp_page_write16(address + 2, uint16_t(value));
 }
 
-// Instruction words and immediate operands.
+// Instruction words and immediate operands. During a replay the page tables are live, so a
+// mapped page gives what bus_peek16 would; only a missing page needs the replay test (a
+// fetch there must not reach a device).
 INTERP_INLINE uint32_t interp_fetch16(uint32_t address) {
-    if (replaying) [[unlikely]] return bus_peek16(address);
-    return interp_page_read16(address);
+    uint32_t a = address & 0xFFFFFE;
+    const uint8_t* p = cpu.read_pages[a >> 16];
+    if (!p) [[unlikely]] return interp_missing_fetch16(a);
+    uint16_t w;
+    memcpy(&w, p + (a & 0xFFFF), 2);
+    return __builtin_bswap16(w);
 }
 
 INTERP_INLINE uint32_t interp_fetch32(uint32_t address) {

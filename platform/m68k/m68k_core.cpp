@@ -118,20 +118,10 @@ int m68k_execute(int cycles) {
     core.remaining = cycles;
     check_interrupts();
     if (core.stop != stop_running) return cycles;
-    // The opcode fetch is the one access every instruction makes, so the replay test is
-    // made once per slice for it (replaying cannot change inside m68k_execute).
-    if (replaying) {
-        do {
-            uint32_t op = fetch16();
-            handlers[op](op);
-        } while (core.remaining > 0);
-    } else {
-        do {
-            uint32_t op = interp_page_read16(core.pc);
-            core.pc += 2;
-            handlers[op](op);
-        } while (core.remaining > 0);
-    }
+    do {
+        uint32_t op = fetch16();
+        handlers[op](op);
+    } while (core.remaining > 0);
     return core.budget - core.remaining;
 }
 
