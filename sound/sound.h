@@ -9,9 +9,12 @@ struct stereo_frame {
     int16_t right;
 };
 
+// The system sound ROM is served as 128 KB; a shorter file (or a game sound ROM of any size,
+// even 0) is served by its real size, every ROM read wrapping at it.
 int sound_init(const uint8_t* game_sound_rom, uint64_t game_sound_rom_size,
-               const uint8_t* system_sound_rom, const uint8_t* const* sample_roms,
-               const uint64_t* sample_rom_sizes, int sample_rom_count);
+               const uint8_t* system_sound_rom, uint64_t system_sound_rom_size,
+               const uint8_t* const* sample_roms, const uint64_t* sample_rom_sizes,
+               int sample_rom_count);
 void sound_reset();
 void sound_select_system_rom(int on);
 void sound_write_command(uint8_t value);

@@ -140,6 +140,7 @@ void fm_engine::reset() {
     m_timer_a = 0;
     m_timer_b = 0;
     m_status = 0;
+    m_steps_dirty = 1;
 }
 
 void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
@@ -150,6 +151,7 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
             m_lfo_enable = data >> 3 & 1;
             m_lfo_rate = data & 7;
             if (!m_lfo_enable) m_lfo_counter = m_lfo_step = 0;
+            m_steps_dirty = 1;
             break;
         case 0x24: m_timer_a = (uint16_t)((m_timer_a & 3) | data << 2); break;
         case 0x25: m_timer_a = (uint16_t)((m_timer_a & 0x3FC) | (data & 3)); break;
@@ -172,7 +174,11 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
     if (reg < 0xA0) {
         fm_operator& op = ch.op[register_slot[reg >> 2 & 3]];
         switch (reg & 0xF0) {
-        case 0x30: op.detune = data >> 4 & 7; op.multiple = data & 15; break;
+        case 0x30:
+            op.detune = data >> 4 & 7;
+            op.multiple = data & 15;
+            m_steps_dirty = 1;
+            break;
         case 0x40: op.total_level = data & 0x7F; break;
         case 0x50: op.key_scale = data >> 6; op.attack_rate = data & 0x1F; break;
         case 0x60: op.am_on = data >> 7; op.decay_rate = data & 0x1F; break;
@@ -182,6 +188,7 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
         }
         return;
     }
+    if (reg < 0xB0) m_steps_dirty = 1;
     switch (reg & 0xFC) {
     case 0xA0:
         ch.fnum = (uint16_t)((m_fnum_latch[bank] & 7) << 8 | data);
@@ -200,6 +207,7 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
         ch.pan = data >> 6;
         ch.ams = data >> 4 & 3;
         ch.pms = data & 7;
+        m_steps_dirty = 1;
         break;
     }
 }
@@ -211,6 +219,7 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
 void fm_engine::engine_mode_write(uint8_t data) {
     uint8_t old = m_mode;
     m_mode = data;
+    m_steps_dirty = 1;
     for (uint32_t t = 0; t < 2; t++) {
         if ((data >> t & 1) && !(old >> t & 1)) start_timer(t);
         if (!(data >> t & 1)) m_intf.ymfm_set_timer(t, -1);
@@ -258,8 +267,7 @@ void fm_engine::key(fm_channel& ch, int slot, bool on) {
     }
 }
 
-void fm_engine::clock_envelope(fm_channel& ch, fm_operator& op, uint32_t keycode) {
-    (void)ch;
+void fm_engine::clock_envelope(fm_operator& op, uint32_t keycode) {
     bool ssg = (op.ssg_eg & 8) != 0;
     // SSG-EG: at the turning point the shape repeats, alternates or holds.
     if (ssg && op.eg_state != eg_release && op.attenuation >= eg_ssg_limit && !op.ssg_held) {
@@ -270,7 +278,6 @@ void fm_engine::clock_envelope(fm_channel& ch, fm_operator& op, uint32_t keycode
         } else {
             op.attenuation = 0;
             op.eg_state = 2 * op.attack_rate >= 62 ? eg_decay : eg_attack;
-            op.phase = alternate ? op.phase : 0;
         }
     }
     if (op.ssg_held) return;
@@ -317,13 +324,13 @@ void fm_engine::clock_envelope(fm_channel& ch, fm_operator& op, uint32_t keycode
 // Phase generator: (F-number << block) / 2, plus detune, times the multiple, into a 20-bit
 // accumulator. The pitch is F-number x 2^(block - 1) x (clock / 144) / 2^20 Hz.
 
-uint32_t fm_engine::phase_step(const fm_channel& ch, const fm_operator& op, uint32_t fnum,
-                               uint32_t block) const {
-    if (ch.pms && m_lfo_enable) {
+uint32_t fm_engine::phase_step(const fm_operator& op, uint32_t fnum, uint32_t block,
+                               uint32_t pms) const {
+    if (pms) {
         // PM: a triangle of -32..32 from the LFO step, scaled by the depth.
         int32_t s = (int32_t)m_lfo_step;
         int32_t tri = s < 32 ? s : s < 96 ? 64 - s : s - 128;
-        fnum = (uint32_t)((int32_t)fnum + (((int32_t)fnum * (int32_t)lfo_pm_scale[ch.pms] * tri) >> 21));
+        fnum = (uint32_t)((int32_t)fnum + (((int32_t)fnum * (int32_t)lfo_pm_scale[pms] * tri) >> 21));
     }
     uint32_t keycode = key_code(fnum & 0x7FF, block);
     int32_t dt = detune_table[keycode][op.detune & 3];
@@ -333,23 +340,42 @@ uint32_t fm_engine::phase_step(const fm_channel& ch, const fm_operator& op, uint
     return step & 0xFFFFF;
 }
 
+// Channel 3 special mode: S1, S2, S3 take their own frequencies ($A9, $AA, $A8).
+void fm_engine::operator_pitch(int index, int slot, uint32_t& fnum, uint32_t& block) const {
+    const fm_channel& ch = m_ch[index];
+    fnum = ch.fnum;
+    block = ch.block;
+    if (index == 2 && (m_mode & 0xC0) && slot < 3) {
+        static const int special_reg[3] = {1, 2, 0};
+        fnum = m_ch3_fnum[special_reg[slot]];
+        block = m_ch3_block[special_reg[slot]];
+    }
+}
+
+void fm_engine::update_steps() {
+    for (int i = 0; i < fm_channel_slots; i++) {
+        for (int slot = 0; slot < fm_operators; slot++) {
+            uint32_t fnum, block;
+            operator_pitch(i, slot, fnum, block);
+            fm_operator& op = m_ch[i].op[slot];
+            op.step = phase_step(op, fnum, block, m_lfo_enable ? m_ch[i].pms : 0);
+        }
+    }
+    m_steps_dirty = 0;
+}
+
 int32_t fm_engine::channel_output(fm_channel& ch, int index) {
     uint32_t am = m_lfo_enable && ch.ams ? (m_lfo_step < 64 ? m_lfo_step * 2 : (127 - m_lfo_step) * 2)
                                                >> lfo_am_shift[ch.ams]
                                          : 0;
-    bool special = index == 2 && (m_mode & 0xC0);
     int32_t out[fm_operators];
     for (int slot = 0; slot < fm_operators; slot++) {
         fm_operator& op = ch.op[slot];
-        // channel 3 special mode: S1, S2, S3 take their own frequencies ($A9, $AA, $A8)
-        uint32_t fnum = ch.fnum, block = ch.block;
-        if (special && slot < 3) {
-            static const int special_reg[3] = {1, 2, 0};
-            fnum = m_ch3_fnum[special_reg[slot]];
-            block = m_ch3_block[special_reg[slot]];
+        if (m_eg_divider == 0) {
+            uint32_t fnum, block;
+            operator_pitch(index, slot, fnum, block);
+            clock_envelope(op, key_code(fnum, block));
         }
-        uint32_t keycode = key_code(fnum, block);
-        if (m_eg_divider == 0) clock_envelope(ch, op, keycode);
 
         // modulation input, in sine-index units
         int32_t mod = 0;
@@ -389,7 +415,7 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
         if (att > eg_silent) att = eg_silent;
 
         out[slot] = operator_wave(((op.phase >> 10) + (uint32_t)mod) & 0x3FF, att);
-        op.phase = (op.phase + phase_step(ch, op, fnum, block)) & 0xFFFFF;
+        op.phase = (op.phase + op.step) & 0xFFFFF;
     }
     ch.feedback_in[1] = ch.feedback_in[0];
     ch.feedback_in[0] = out[0];
@@ -405,6 +431,7 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
 }
 
 void fm_engine::clock(int32_t& left, int32_t& right) {
+    if (m_steps_dirty) update_steps();
     if (m_eg_divider == 0) m_eg_counter++;
     left = right = 0;
     for (int i = 0; i < fm_channel_slots; i++) {
@@ -418,5 +445,6 @@ void fm_engine::clock(int32_t& left, int32_t& right) {
     if (m_lfo_enable && ++m_lfo_counter >= lfo_samples_per_step[m_lfo_rate]) {
         m_lfo_counter = 0;
         m_lfo_step = (m_lfo_step + 1) & 127;
+        m_steps_dirty = 1;   // PM follows the LFO's step
     }
 }

@@ -52,6 +52,7 @@ struct fm_operator {
     uint8_t ssg_eg;         // 0-15
     // phase generator
     uint32_t phase;         // 20-bit accumulator; the sine index is its top 10 bits
+    uint32_t step;          // phase increment per sample, PM included (see update_steps)
     // envelope generator
     uint8_t eg_state;
     uint8_t key;
@@ -94,9 +95,11 @@ public:
 
 private:
     void key(fm_channel& ch, int slot, bool on);
-    void clock_envelope(fm_channel& ch, fm_operator& op, uint32_t keycode);
-    uint32_t phase_step(const fm_channel& ch, const fm_operator& op, uint32_t fnum,
-                        uint32_t block) const;
+    void clock_envelope(fm_operator& op, uint32_t keycode);
+    // The phase increment at a pitch, with the PM of depth pms (0: none) at the LFO's step.
+    uint32_t phase_step(const fm_operator& op, uint32_t fnum, uint32_t block, uint32_t pms) const;
+    void operator_pitch(int index, int slot, uint32_t& fnum, uint32_t& block) const;
+    void update_steps();
     int32_t channel_output(fm_channel& ch, int index);
     void start_timer(uint32_t tnum);
 
@@ -117,4 +120,5 @@ private:
     uint16_t m_timer_a;
     uint8_t m_timer_b;
     uint8_t m_status;
+    uint8_t m_steps_dirty;          // a pitch register or the LFO's step changed
 };

@@ -7,13 +7,13 @@
         .org 0
         .long   0x10F000                | initial SSP
         .long   game_start              | entry, taken by the system program
-        .rept   22
+        .rept   23
         .long   game_unexpected
         .endr
         .long   game_level1             | 0x64: vertical blank
         .long   game_level2             | 0x68: video timer
         .long   game_level3             | 0x6C: reset request
-        .rept   5
+        .rept   4
         .long   game_unexpected
         .endr
 
@@ -49,10 +49,14 @@ ram_bad:
 
 main_loop:
         bsr     io_demo_init
+        bsr     sound_demo_init
+        jsr     demo_init
         move.w  #0x2000, sr             | interrupts on
 1:      move.b  d0, IO_WATCHDOG
         addq.l  #1, SYS_COUNTER
         bsr     io_demo_frame
+        bsr     sound_demo_frame
+        jsr     demo_frame
         stop    #0x2000                 | wait for the next interrupt
         bra.s   1b
 
@@ -61,6 +65,7 @@ game_level1:
         move.w  #4, VIDEO_ACK
         rte
 game_level2:
+        jsr     demo_raster
         move.w  #2, VIDEO_ACK
         rte
 game_level3:
@@ -70,3 +75,5 @@ game_unexpected:
         rte
 
         .include "io_demo.inc"
+        .include "sound_demo.inc"
+        .include "video_demo.inc"

@@ -193,7 +193,7 @@ def strings(rate, freq, seconds):
         for h, amp in ((1, 1.0), (2, 0.5), (3, 0.33), (4, 0.22), (5, 0.12)):
             v += amp * (math.sin(2 * math.pi * freq * h * t) +
                         0.7 * math.sin(2 * math.pi * freq * h * 1.003 * t))
-        out.append(0.32 * v * envelope(t, 0.08, 3.0))
+        out.append(0.32 * v * envelope(t, 0.08, 6.0))
     return out
 
 
@@ -206,21 +206,24 @@ def bass(rate, freq, seconds):
     return out
 
 
-RATE_B = 22050
+RATE_B = RATE_A    # the delta-T samples are made at 18,518 Hz too: delta-N $5555
 
-# name, file (0-2), unit ('A' or 'B'), seconds (for the layout), maker(rate, rng)
+# name, file (0-2), unit ('A' or 'B'), seconds, maker(rate, rng), fixed (start, end) units or None.
+# The sound driver plays ADPCM-A sounds 0 and 1 from units $0000-$001F and $0020-$003F and the
+# ADPCM-B sound from $1000-$10FF; those slots are fixed, the other sounds follow in order.
 SAMPLES = [
-    ("kick", 0, "A", 0.30, lambda r, g: kick(r)),
-    ("snare", 0, "A", 0.25, snare),
-    ("hihat", 0, "A", 0.08, hihat),
-    ("crash", 0, "A", 0.9, crash),
-    ("laser", 0, "A", 0.35, lambda r, g: laser(r)),
-    ("coin", 0, "A", 0.4, lambda r, g: coin(r)),
-    ("strings_a3", 1, "B", 1.5, lambda r, g: strings(r, 220.0, 1.5)),
-    ("bass_a2", 1, "B", 1.0, lambda r, g: bass(r, 110.0, 1.0)),
-    ("explosion", 2, "A", 1.2, explosion),
-    ("voice", 2, "A", 0.8, lambda r, g: voice(r)),
+    ("laser", 0, "A", 0.35, lambda r, g: laser(r), (0x0000, 0x001F)),
+    ("coin", 0, "A", 0.4, lambda r, g: coin(r), (0x0020, 0x003F)),
+    ("kick", 0, "A", 0.30, lambda r, g: kick(r), None),
+    ("snare", 0, "A", 0.25, snare, None),
+    ("hihat", 0, "A", 0.08, hihat, None),
+    ("crash", 0, "A", 0.9, crash, None),
+    ("strings_a3", 1, "B", 7.0, lambda r, g: strings(r, 220.0, 7.0), (0x1000, 0x10FF)),
+    ("bass_a2", 1, "B", 1.0, lambda r, g: bass(r, 110.0, 1.0), None),
+    ("explosion", 2, "A", 1.2, explosion, None),
+    ("voice", 2, "A", 0.8, lambda r, g: voice(r), None),
 ]
+FILE_UNITS = FILE_SIZE // UNIT
 
 
 def sample_count(seconds, unit):
@@ -230,14 +233,21 @@ def sample_count(seconds, unit):
 def layout():
     """name -> dict(file, unit, start, end, delta_n): start/end in 256-byte units of the chip's
     whole address space (pcm1 at unit 0, pcm2 at $1000, pcm3 at $2000)."""
-    result, used = {}, [0, 0, 0]
-    for name, f, unit, seconds, _ in SAMPLES:
+    result = {}
+    used = [0, 0, 0]   # units taken at the start of each file
+    for name, f, unit, seconds, _, fixed in SAMPLES:
         nbytes = (sample_count(seconds, unit) + 1) // 2
         units = (nbytes + UNIT - 1) // UNIT
-        start = f * (FILE_SIZE // UNIT) + used[f]
-        used[f] += units
+        if fixed:
+            start, end = fixed
+            if end - start + 1 < units:
+                sys.exit("error: %s does not fit its slot" % name)
+        else:
+            start = f * FILE_UNITS + used[f]
+            end = start + units - 1
+        used[f] = max(used[f], end + 1 - f * FILE_UNITS)
         delta_n = 0 if unit == "A" else int(round(65536 * RATE_B / OUTPUT_RATE))
-        result[name] = dict(file=f, unit=unit, start=start, end=start + units - 1, delta_n=delta_n)
+        result[name] = dict(file=f, unit=unit, start=start, end=end, delta_n=delta_n)
     return result
 
 
@@ -252,14 +262,14 @@ def main():
     images = [bytearray([SILENCE]) * FILE_SIZE for _ in FILES]
     rng = random.Random(12)
     where = layout()
-    for name, f, unit, seconds, maker in SAMPLES:
+    for name, f, unit, seconds, maker, _ in SAMPLES:
         rate = RATE_A if unit == "A" else RATE_B
         wave = maker(rate, rng)[:sample_count(seconds, unit)]
         peak = max(abs(v) for v in wave) or 1.0
         full = 2000 if unit == "A" else 30000
         ints = [int(round(v / peak * full)) for v in wave]
         data = encode_a(ints) if unit == "A" else encode_b(ints)
-        offset = (where[name]["start"] - f * (FILE_SIZE // UNIT)) * UNIT
+        offset = (where[name]["start"] - f * FILE_UNITS) * UNIT
         images[f][offset:offset + len(data)] = data
     for name, image in zip(FILES, images):
         with open(os.path.join(out, name), "wb") as fh:

@@ -1,0 +1,325 @@
+// Inside the 68000 interpreter: its register file, the handler table, effective addresses,
+// flags and timing. Only the interpreter's own files include this.
+//
+// Each handler is a template instantiated per operand size and addressing mode, so that a
+// handler does no decoding at run time beyond pulling register numbers out of the opcode.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "core/interp_memory.h"
+#include "platform/m68k/decoder.h"
+#include "platform/m68k/m68k.h"
+
+namespace m68k {
+
+using M = m68k_mode;
+using handler = void (*)(uint32_t opcode);
+
+// Stop state: 0 running, 1 stopped by STOP (left when an interrupt is accepted), 2 halted.
+constexpr uint8_t stop_running = 0;
+constexpr uint8_t stop_stopped = 1;
+
+struct core_state {
+    uint32_t r[16];        // D0-D7, A0-A7; A7 is the active stack pointer
+    uint32_t pc;           // all 32 bits as computed; fetches use the low 24
+    uint32_t other_sp;     // USP while S = 1, SSP while S = 0
+    uint8_t x, n, z, v, c; // condition flags, 0 or 1
+    uint8_t s, t, mask;    // supervisor bit, trace bit (carried only), interrupt mask 0-7
+    uint8_t stop;
+    uint8_t irq_level;     // the level posted by the host, 0-7
+    uint8_t nmi_pending;   // a change of the level to 7 was latched
+    int budget;            // cycles granted to the running m68k_execute
+    int remaining;         // cycles left of it; an instruction subtracts its time
+    uint32_t insn_pc;      // address of the instruction being run
+};
+
+extern core_state core;
+extern handler handlers[0x10000];
+
+inline uint32_t& D(unsigned n) { return core.r[n & 7]; }
+inline uint32_t& A(unsigned n) { return core.r[8 + (n & 7)]; }
+inline void use_cycles(int n) { core.remaining -= n; }
+
+// Operand sizes: mask and most significant bit of 1-, 2- and 4-byte values.
+template <int S> constexpr uint32_t size_mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+template <int S> constexpr uint32_t size_msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
+template <int S> inline uint32_t sign_extend(uint32_t v) {
+    if constexpr (S == 1) return uint32_t(int32_t(int8_t(v)));
+    else if constexpr (S == 2) return uint32_t(int32_t(int16_t(v)));
+    else return v;
+}
+
+// ---- Memory --------------------------------------------------------------------------------
+
+inline uint32_t fetch16() {
+    uint32_t w = interp_fetch16(core.pc);
+    core.pc += 2;
+    return w;
+}
+inline uint32_t fetch32() {
+    uint32_t hi = fetch16();
+    return hi << 16 | fetch16();
+}
+
+template <int S> inline uint32_t read_mem(uint32_t a) {
+    if constexpr (S == 1) return interp_read8(a);
+    else if constexpr (S == 2) return interp_read16(a);
+    else return interp_read32(a);
+}
+template <int S> inline void write_mem(uint32_t a, uint32_t v) {
+    if constexpr (S == 1) interp_write8(a, v);
+    else if constexpr (S == 2) interp_write16(a, v);
+    else interp_write32(a, v);
+}
+// A long stored by MOVE or MOVEM through -(An): the low word (higher address) goes first.
+inline void write_long_descending(uint32_t a, uint32_t v) {
+    interp_write16(a + 2, v & 0xFFFF);
+    interp_write16(a, v >> 16);
+}
+
+// ---- Effective addresses -----------------------------------------------------------------
+
+constexpr bool is_memory(M m) { return m != M::dreg && m != M::areg && m != M::imm; }
+
+// (d8,An,Xn) and (d8,PC,Xn): the brief extension word names the index register.
+inline uint32_t index_address(uint32_t base) {
+    uint32_t ext = fetch16();
+    uint32_t x = core.r[ext >> 12];
+    if (!(ext & m68k_index_is_long)) x = sign_extend<2>(x);
+    return base + sign_extend<1>(ext) + x;
+}
+
+// Byte accesses through A7 step by 2 so that the stack stays even.
+template <int S> inline uint32_t step_of(unsigned reg) { return S == 1 && (reg & 7) == 7 ? 2 : S; }
+
+// The address of a memory operand; (An)+ and -(An) update An here, extension words are
+// fetched here, in stream order.
+template <M MODE, int S> inline uint32_t ea_address(unsigned reg) {
+    if constexpr (MODE == M::ind) {
+        return A(reg);
+    } else if constexpr (MODE == M::postinc) {
+        uint32_t a = A(reg);
+        A(reg) = a + step_of<S>(reg);
+        return a;
+    } else if constexpr (MODE == M::predec) {
+        return A(reg) -= step_of<S>(reg);
+    } else if constexpr (MODE == M::disp) {
+        uint32_t base = A(reg);
+        return base + sign_extend<2>(fetch16());
+    } else if constexpr (MODE == M::index) {
+        return index_address(A(reg));
+    } else if constexpr (MODE == M::abs_w) {
+        return sign_extend<2>(fetch16());
+    } else if constexpr (MODE == M::abs_l) {
+        return fetch32();
+    } else if constexpr (MODE == M::pc_disp) {
+        uint32_t base = core.pc;
+        return base + sign_extend<2>(fetch16());
+    } else if constexpr (MODE == M::pc_index) {
+        return index_address(core.pc);
+    } else {
+        static_assert(is_memory(MODE), "no address for this mode");
+        return 0;
+    }
+}
+
+inline uint32_t fetch_immediate_of(int s) { return s == 4 ? fetch32() : fetch16() & (s == 1 ? 0xFF : 0xFFFF); }
+
+// Read a source operand of any mode.
+template <M MODE, int S> inline uint32_t read_ea(unsigned reg) {
+    if constexpr (MODE == M::dreg) return D(reg) & size_mask<S>;
+    else if constexpr (MODE == M::areg) return A(reg) & size_mask<S>;
+    else if constexpr (MODE == M::imm) return fetch_immediate_of(S);
+    else return read_mem<S>(ea_address<MODE, S>(reg));
+}
+
+// Replace the low byte, word or all of a data register.
+template <int S> inline void write_dreg(unsigned reg, uint32_t v) {
+    uint32_t& d = D(reg);
+    d = (d & ~size_mask<S>) | (v & size_mask<S>);
+}
+
+// A destination that is read and written (or only written): its address is taken once.
+template <M MODE, int S> struct location {
+    uint32_t where;  // register number, memory address, or the immediate itself
+    explicit location(unsigned reg) {
+        if constexpr (is_memory(MODE)) where = ea_address<MODE, S>(reg);
+        else if constexpr (MODE == M::imm) where = fetch_immediate_of(S);
+        else where = reg & 7;
+    }
+    uint32_t read() const {
+        if constexpr (MODE == M::dreg) return D(where) & size_mask<S>;
+        else if constexpr (MODE == M::areg) return A(where);
+        else if constexpr (MODE == M::imm) return where;
+        else return read_mem<S>(where);
+    }
+    void write(uint32_t v) const {
+        if constexpr (MODE == M::dreg) write_dreg<S>(where, v);
+        else if constexpr (MODE == M::areg) A(where) = v;
+        else if constexpr (MODE != M::imm) write_mem<S>(where, v);
+    }
+};
+
+// Effective-address calculation times (byte/word, long).
+template <M MODE, int S> constexpr int ea_time() {
+    constexpr bool l = S == 4;
+    switch (MODE) {
+    case M::ind: case M::postinc: return l ? 8 : 4;
+    case M::predec: return l ? 10 : 6;
+    case M::disp: case M::abs_w: case M::pc_disp: return l ? 12 : 8;
+    case M::index: case M::pc_index: return l ? 14 : 10;
+    case M::abs_l: return l ? 16 : 12;
+    case M::imm: return l ? 8 : 4;
+    default: return 0;
+    }
+}
+
+// ---- Flags ---------------------------------------------------------------------------------
+
+template <int S> inline void set_nz(uint32_t r) {
+    core.n = (r & size_msb<S>) != 0;
+    core.z = (r & size_mask<S>) == 0;
+}
+template <int S> inline void set_logic_flags(uint32_t r) {
+    set_nz<S>(r);
+    core.v = 0;
+    core.c = 0;
+}
+template <int S> inline uint32_t add_with_flags(uint32_t s, uint32_t d, uint32_t carry_in, bool extended) {
+    uint32_t r = (d + s + carry_in) & size_mask<S>;
+    core.n = (r & size_msb<S>) != 0;
+    if (extended) { if (r) core.z = 0; }
+    else core.z = r == 0;
+    core.v = (((s ^ r) & (d ^ r)) & size_msb<S>) != 0;
+    core.c = core.x = (((s & d) | (~r & (s | d))) & size_msb<S>) != 0;
+    return r;
+}
+template <int S> inline uint32_t sub_with_flags(uint32_t s, uint32_t d, uint32_t borrow_in, bool extended,
+                                               bool set_x = true) {
+    uint32_t r = (d - s - borrow_in) & size_mask<S>;
+    core.n = (r & size_msb<S>) != 0;
+    if (extended) { if (r) core.z = 0; }
+    else core.z = r == 0;
+    core.v = (((s ^ d) & (r ^ d)) & size_msb<S>) != 0;
+    core.c = (((s & ~d) | (r & (s | ~d))) & size_msb<S>) != 0;
+    if (set_x) core.x = core.c;
+    return r;
+}
+
+inline uint16_t get_sr() {
+    return uint16_t(core.t << 15 | core.s << 13 | core.mask << 8 | core.x << 4 | core.n << 3 |
+                    core.z << 2 | core.v << 1 | core.c);
+}
+inline void set_ccr(uint32_t v) {
+    core.x = (v >> 4) & 1;
+    core.n = (v >> 3) & 1;
+    core.z = (v >> 2) & 1;
+    core.v = (v >> 1) & 1;
+    core.c = v & 1;
+}
+// An SR write by an instruction: S changes exchange the stack pointers (load_sr), and a
+// lowered mask lets a posted interrupt in before the next instruction (write_sr).
+void load_sr(uint32_t v);
+void write_sr(uint32_t v);
+// The 68000 conditions over N, Z, V, C (condition codes in opcode order).
+inline bool condition(unsigned cc) {
+    switch (cc & 15) {
+    case cond_t: return true;
+    case cond_f: return false;
+    case cond_hi: return !core.c && !core.z;
+    case cond_ls: return core.c || core.z;
+    case cond_cc: return !core.c;
+    case cond_cs: return core.c;
+    case cond_ne: return !core.z;
+    case cond_eq: return core.z;
+    case cond_vc: return !core.v;
+    case cond_vs: return core.v;
+    case cond_pl: return !core.n;
+    case cond_mi: return core.n;
+    case cond_ge: return core.n == core.v;
+    case cond_lt: return core.n != core.v;
+    case cond_gt: return !core.z && core.n == core.v;
+    default: return core.z || core.n != core.v;  // le
+    }
+}
+
+// ---- Exceptions ----------------------------------------------------------------------------
+
+constexpr unsigned vector_illegal = 4;
+constexpr unsigned vector_zero_divide = 5;
+constexpr unsigned vector_chk = 6;
+constexpr unsigned vector_trapv = 7;
+constexpr unsigned vector_privilege = 8;
+constexpr unsigned vector_line_a = 10;
+constexpr unsigned vector_line_f = 11;
+constexpr unsigned vector_autovector_base = 24;   // level n: 24 + n
+constexpr unsigned vector_trap_base = 32;
+
+constexpr int exception_time = 34;     // TRAP, illegal, line A/F, privilege, TRAPV
+constexpr int interrupt_time = 44;
+
+// Build the frame (PC high word, PC low word, SR) on the supervisor stack and jump through
+// the vector. The caller charges the time.
+void exception(unsigned vector, uint32_t pc_to_push);
+// The privileged instructions in user mode: returns true (and has raised the exception).
+inline bool privilege_violation() {
+    if (core.s) return false;
+    exception(vector_privilege, core.insn_pc);
+    use_cycles(exception_time);
+    return true;
+}
+// Take an interrupt that the mask admits, or a latched level 7.
+void check_interrupts();
+
+// ---- Table building ------------------------------------------------------------------------
+
+// Each instruction family gives the handler for a decoded opcode, or nullptr if it does not
+// own the operation.
+handler select_move(const m68k_decoded& d);
+handler select_arith(const m68k_decoded& d);
+handler select_shift_bit(const m68k_decoded& d);
+handler select_control(const m68k_decoded& d);
+
+// Sets of effective-address modes, as bit masks over m68k_mode.
+constexpr uint32_t mode_bit(M m) { return 1u << unsigned(m); }
+constexpr uint32_t all_modes = 0x1FFE;  // dreg .. imm
+constexpr uint32_t data_alterable = all_modes & ~(mode_bit(M::areg) | mode_bit(M::pc_disp) |
+                                                  mode_bit(M::pc_index) | mode_bit(M::imm));
+constexpr uint32_t memory_alterable = data_alterable & ~mode_bit(M::dreg);
+constexpr uint32_t alterable = data_alterable | mode_bit(M::areg);
+constexpr uint32_t control_modes = mode_bit(M::ind) | mode_bit(M::disp) | mode_bit(M::index) |
+                                   mode_bit(M::abs_w) | mode_bit(M::abs_l) | mode_bit(M::pc_disp) |
+                                   mode_bit(M::pc_index);
+
+// Call f with the mode `m` as a compile-time constant (std::integral_constant), for the
+// modes in ALLOW; any other mode gives nullptr. This is how a selector picks the template
+// instance of a handler for a decoded operand.
+template <M MODE> using mode_c = std::integral_constant<M, MODE>;
+template <uint32_t ALLOW = all_modes, class F> handler with_mode(M m, F f) {
+#define M68K_MODE_CASE(x) \
+    case M::x: \
+        if constexpr ((ALLOW & mode_bit(M::x)) != 0) return f(mode_c<M::x>{}); \
+        else return nullptr;
+    switch (m) {
+        M68K_MODE_CASE(dreg) M68K_MODE_CASE(areg) M68K_MODE_CASE(ind) M68K_MODE_CASE(postinc)
+        M68K_MODE_CASE(predec) M68K_MODE_CASE(disp) M68K_MODE_CASE(index) M68K_MODE_CASE(abs_w)
+        M68K_MODE_CASE(abs_l) M68K_MODE_CASE(pc_disp) M68K_MODE_CASE(pc_index) M68K_MODE_CASE(imm)
+    default: return nullptr;
+    }
+#undef M68K_MODE_CASE
+}
+
+// Call f with the operand size (1, 2 or 4) as a compile-time constant.
+template <int S> using size_c = std::integral_constant<int, S>;
+template <class F> handler with_size(int size, F f) {
+    switch (size) {
+    case 1: return f(size_c<1>{});
+    case 2: return f(size_c<2>{});
+    case 4: return f(size_c<4>{});
+    default: return nullptr;
+    }
+}
+
+}  // namespace m68k
