@@ -15,6 +15,7 @@
 #include "host/frame_loop.h"
 #include "platform/m68k/m68k.h"
 #include "tests/machine_fixture.h"
+#include "video/video.h"
 
 namespace {
 
@@ -141,13 +142,16 @@ void bank_routine() {
     leave(exit_target);
 }
 
-// 012300  13C0 0030 0001  move.b  d0,($300001).l   16   watchdog kick
-// 012306  13C0 003A 0013  move.b  d0,($3A0013).l   16   latch 1 cleared: the game's vectors
-// 01230C  4E71            nop                       4
-// 01230E  4EF9 0001 3000  jmp     ($013000).l      12
+// 012300  13C0 0030 0001       move.b  d0,($300001).l        16   watchdog kick
+// 012306  13C0 003A 0013       move.b  d0,($3A0013).l        16   latch 1 cleared: game vectors
+// 01230C  4E71                 nop                            4
+// 01230E  33FC 0010 003C 0000  move.w  #$0010,($3C0000).l    20   video RAM address
+// 012316  33FC ABCD 003C 0002  move.w  #$ABCD,($3C0002).l    20   video RAM data; address + 1
+// 01231E  4EF9 0001 3000       jmp     ($013000).l           12
 constexpr uint32_t ports_entry = 0x012300;
-const std::initializer_list<uint16_t> ports_code = {0x13C0, 0x0030, 0x0001, 0x13C0, 0x003A,
-                                                    0x0013, 0x4E71, 0x4EF9, 0x0001, 0x3000};
+const std::initializer_list<uint16_t> ports_code = {
+    0x13C0, 0x0030, 0x0001, 0x13C0, 0x003A, 0x0013, 0x4E71, 0x33FC, 0x0010,
+    0x003C, 0x0000, 0x33FC, 0xABCD, 0x003C, 0x0002, 0x4EF9, 0x0001, 0x3000};
 
 void ports_routine() {
     enter(ports_entry);
@@ -157,6 +161,11 @@ void ports_routine() {
     mem_write8(0x3A0013, uint8_t(cpu.d_regs[0]));
     move_flags8(uint8_t(cpu.d_regs[0]));
     count(4);
+    count(20);
+    mem_write16(0x3C0000, 0x0010);
+    count(20);
+    mem_write16(0x3C0002, 0xABCD);
+    move_flags(0xABCD);
     count(12);
     leave(exit_target);
 }
@@ -448,17 +457,23 @@ TEST(Verify, ReplayChecksMatchTheRecordAtTheCursor) {
     EXPECT_EQ(interp_log[2].value, 0x1234u);
 }
 
-// The ports are reached by the recorded run alone: the watchdog was kicked at the cycle count
-// of the native store, not again at the end of the block, and the latch that put the game's
-// vectors on page 0 is in the tables put back after the recording.
-TEST(Verify, PortsReachedOnceByTheNativeRun) {
+// Devices are reached by the recorded run alone: the watchdog was kicked at the cycle count
+// of the native store, not again at the end of the block; the video RAM data write stepped
+// the address once, so only one word was written; and the latch that put the game's vectors
+// on page 0 is in the tables put back after the recording.
+TEST(Verify, DevicesReachedOnceByTheNativeRun) {
     verify_machine m;
     m.reset_state(ports_entry);
+    video_reset();
     ASSERT_EQ(mem_read8(0), 'S');                 // system vectors on page 0
     watchdog_deadline = 0;
     EXPECT_EQ(run_block(ports_routine), "");
     EXPECT_EQ(watchdog_deadline, start_cycles + 16 + watchdog_period);
-    EXPECT_EQ(cpu.cycles, start_cycles + 48);
+    EXPECT_EQ(cpu.cycles, start_cycles + 88);
     EXPECT_EQ(mem_read8(0), 'P');                 // the game's first page
+    video_write_reg(0x3C0000, 0x0010);
+    EXPECT_EQ(video_read_reg(0x3C0000), 0xABCD);
+    video_write_reg(0x3C0000, 0x0011);
+    EXPECT_EQ(video_read_reg(0x3C0000), 0);       // no second word
     EXPECT_EQ(verify_blocks_checked, 1u);
 }
