@@ -9,59 +9,98 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
 #include "core/interp_bridge.h"
 #include "core/verify.h"
 
-inline uint32_t interp_read8(uint32_t address) {
+// Forced inline: the interpreter's handlers are many small template instances, and the
+// compiler's size heuristics would otherwise leave these as calls.
+#define INTERP_INLINE [[gnu::always_inline]] inline
+
+// The paths off the page tables, kept out of line so that the handlers' fast paths need no
+// stack frame.
+[[gnu::noinline, gnu::cold]] inline uint16_t interp_missing_read16(uint32_t a) { return mem_fallback_read16(a); }
+[[gnu::noinline, gnu::cold]] inline void interp_missing_write16(uint32_t a, uint16_t v) { mem_fallback_write16(a, v); }
+[[gnu::noinline, gnu::cold]] inline uint16_t interp_missing_fetch16(uint32_t a) {
+    return replaying ? bus_peek16(a) : mem_fallback_read16(a);
+}
+
+// The access rule of the page tables with the word loaded whole and put into host order.
+INTERP_INLINE uint16_t interp_page_read16(uint32_t a) {
+    a &= 0xFFFFFE;
+    const uint8_t* p = cpu.read_pages[a >> 16];
+    if (!p) [[unlikely]] return interp_missing_read16(a);
+    uint16_t w;
+    memcpy(&w, p + (a & 0xFFFF), 2);
+    return __builtin_bswap16(w);
+}
+INTERP_INLINE void interp_page_write16(uint32_t a, uint16_t v) {
+    a &= 0xFFFFFE;
+    uint8_t* p = cpu.write_pages[a >> 16];
+    if (!p) [[unlikely]] {
+        interp_missing_write16(a, v);
+        return;
+    }
+    uint16_t w = __builtin_bswap16(v);
+    memcpy(p + (a & 0xFFFF), &w, 2);
+}
+
+INTERP_INLINE uint32_t interp_read8(uint32_t address) {
     if (replaying) [[unlikely]] return verify_replay_read(address, 1);
     return mem_read8(address);
 }
 
-inline uint32_t interp_read16(uint32_t address) {
+INTERP_INLINE uint32_t interp_read16(uint32_t address) {
     if (replaying) [[unlikely]] return verify_replay_read(address, 2);
-    return mem_read16(address);
+    return interp_page_read16(address);
 }
 
 // High word first, each half through its own page: a long across two pages is served whole.
-inline uint32_t interp_read32(uint32_t address) {
+INTERP_INLINE uint32_t interp_read32(uint32_t address) {
     if (replaying) [[unlikely]] {
         uint32_t hi = verify_replay_read(address, 2);
         return hi << 16 | verify_replay_read(address + 2, 2);
     }
-    uint32_t hi = mem_read16(address);
-    return hi << 16 | mem_read16(address + 2);
+    uint32_t hi = interp_page_read16(address);
+    return hi << 16 | interp_page_read16(address + 2);
 }
 
-inline void interp_write8(uint32_t address, uint32_t value) {
+INTERP_INLINE void interp_write8(uint32_t address, uint32_t value) {
     if (replaying) [[unlikely]] { verify_replay_write(address, 1, value & 0xFF); return; }
     mem_write8(address, uint8_t(value));
 }
 
-inline void interp_write16(uint32_t address, uint32_t value) {
+INTERP_INLINE void interp_write16(uint32_t address, uint32_t value) {
     if (replaying) [[unlikely]] { verify_replay_write(address, 2, value & 0xFFFF); return; }
-    mem_write16(address, uint16_t(value));
+    interp_page_write16(address, uint16_t(value));
 }
 
-inline void interp_write32(uint32_t address, uint32_t value) {
+INTERP_INLINE void interp_write32(uint32_t address, uint32_t value) {
     if (replaying) [[unlikely]] {
         verify_replay_write(address, 2, value >> 16);
         verify_replay_write(address + 2, 2, value & 0xFFFF);
         return;
     }
-    mem_write16(address, uint16_t(value >> 16));
-    mem_write16(address + 2, uint16_t(value));
+    interp_page_write16(address, uint16_t(value >> 16));
+    interp_page_write16(address + 2, uint16_t(value));
 }
 
-// Instruction words and immediate operands.
-inline uint32_t interp_fetch16(uint32_t address) {
-    if (replaying) [[unlikely]] return bus_peek16(address);
-    return mem_read16(address);
+// Instruction words and immediate operands. During a replay the page tables are live, so a
+// mapped page gives what bus_peek16 would; only a missing page needs the replay test (a
+// fetch there must not reach a device).
+INTERP_INLINE uint32_t interp_fetch16(uint32_t address) {
+    uint32_t a = address & 0xFFFFFE;
+    const uint8_t* p = cpu.read_pages[a >> 16];
+    if (!p) [[unlikely]] return interp_missing_fetch16(a);
+    uint16_t w;
+    memcpy(&w, p + (a & 0xFFFF), 2);
+    return __builtin_bswap16(w);
 }
 
-inline uint32_t interp_fetch32(uint32_t address) {
+INTERP_INLINE uint32_t interp_fetch32(uint32_t address) {
     uint32_t hi = interp_fetch16(address);
     return hi << 16 | interp_fetch16(address + 2);
 }

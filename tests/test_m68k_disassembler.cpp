@@ -1,6 +1,7 @@
 // The 68000 disassembler: its text for a table of instructions, and its lengths and
 // mnemonics against the m68k objdump over every opcode word.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,39 +155,68 @@ struct objdump_line {
     std::string operands;
 };
 
-// Runs the m68k objdump on the blob and returns, per slot, the first instruction's length
-// and mnemonic. Missing slots (objdump out of step) keep length 0.
+// Runs a program with its output on a pipe, without a shell; nullptr if it cannot start.
+FILE* run_reading(const std::vector<std::string>& args, pid_t* pid) {
+    int fds[2];
+    if (pipe(fds) != 0) return nullptr;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int failed = posix_spawnp(pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (failed) {
+        close(fds[0]);
+        return nullptr;
+    }
+    return fdopen(fds[0], "r");
+}
+
+// Runs the m68k objdump on the blob and returns, per slot, the first instruction's length,
+// mnemonic and operands. Slots it did not start at (out of step) keep length 0; no slots at
+// all when objdump did not run.
 std::vector<objdump_line> objdump_slots(const std::vector<uint8_t>& blob) {
-    std::vector<objdump_line> slots(opcode_count);
-    char path[] = "/tmp/halvorn-disasm-XXXXXX";
-    int fd = mkstemp(path);
+    std::vector<objdump_line> slots;
+    std::string name = testing::TempDir() + "halvorn-disasm-XXXXXX";
+    std::vector<char> path(name.begin(), name.end());
+    path.push_back('\0');
+    int fd = mkstemp(path.data());
     if (fd < 0) return slots;
     bool written = write(fd, blob.data(), blob.size()) == ssize_t(blob.size());
     close(fd);
-    if (written) {
-        std::string command = "m68k-linux-gnu-objdump -D -z -b binary -m m68k:68000 ";
-        command += path;
-        FILE* p = popen(command.c_str(), "r");
-        if (p) {
-            // Instruction lines: "   1c:\t3030 1834      \tmovew %a0@(34,%d1:l),%d0"
-            struct start { uint32_t at; std::string mnemonic, operands; };
-            std::vector<start> starts;
-            char buf[512];
-            while (fgets(buf, sizeof buf, p)) {
-                char* colon = strchr(buf, ':');
-                if (!colon || colon[1] != '\t') continue;
-                char* end;
-                unsigned long at = strtoul(buf, &end, 16);
-                if (end != colon) continue;
-                char* tab = strchr(colon + 2, '\t');
-                if (!tab) continue;   // continuation line of a long instruction
-                std::string text(tab + 1);
-                if (!text.empty() && text.back() == '\n') text.pop_back();
-                size_t blank = text.find(' ');
-                starts.push_back({uint32_t(at), text.substr(0, blank),
-                                  blank == std::string::npos ? "" : text.substr(blank + 1)});
-            }
-            pclose(p);
+    pid_t pid;
+    FILE* p = written ? run_reading({"m68k-linux-gnu-objdump", "-D", "-z", "-b", "binary", "-m",
+                                     "m68k:68000", path.data()}, &pid)
+                      : nullptr;
+    if (p) {
+        // Instruction lines: "   1c:\t3030 1834      \tmovew %a0@(34,%d1:l),%d0"
+        struct start { uint32_t at; std::string mnemonic, operands; };
+        std::vector<start> starts;
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) {
+            char* colon = strchr(buf, ':');
+            if (!colon || colon[1] != '\t') continue;
+            char* end;
+            unsigned long at = strtoul(buf, &end, 16);
+            if (end != colon) continue;
+            char* tab = strchr(colon + 2, '\t');
+            if (!tab) continue;   // continuation line of a long instruction
+            std::string text(tab + 1);
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            size_t blank = text.find(' ');
+            starts.push_back({uint32_t(at), text.substr(0, blank),
+                              blank == std::string::npos ? "" : text.substr(blank + 1)});
+        }
+        fclose(p);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !starts.empty()) {
+            slots.resize(opcode_count);
             for (size_t i = 0; i < starts.size(); i++) {
                 uint32_t at = starts[i].at;
                 if (at % slot_bytes || at / slot_bytes >= opcode_count) continue;
@@ -195,7 +225,7 @@ std::vector<objdump_line> objdump_slots(const std::vector<uint8_t>& blob) {
             }
         }
     }
-    unlink(path);
+    unlink(path.data());
     return slots;
 }
 
@@ -399,11 +429,11 @@ const char* objdump_not_68000(uint16_t op, const std::string& objdump_mnemonic) 
 // The lengths, mnemonics and operands of all 65,536 opcode words, each with fixed extension
 // words, agree with objdump's wherever objdump decodes a 68000 instruction.
 TEST(M68kDisassembler, AgreesWithObjdumpOnEveryOpcodeWord) {
-    if (system("m68k-linux-gnu-objdump --version > /dev/null 2>&1") != 0)
-        GTEST_FAIL() << "m68k-linux-gnu-objdump is needed (binutils-m68k-linux-gnu)";
     for (uint16_t fill : {uint16_t(0x7834), uint16_t(0xC0C1)}) {
         std::vector<uint8_t> blob = opcode_blob(fill);
         std::vector<objdump_line> reference = objdump_slots(blob);
+        ASSERT_EQ(reference.size(), opcode_count)
+            << "m68k-linux-gnu-objdump did not run (package binutils-m68k-linux-gnu)";
         CodePages pages(blob);
         unsigned compared = 0, agreed = 0, operands_agreed = 0, failures = 0;
         std::map<std::string, unsigned> excluded;

@@ -18,21 +18,10 @@ constexpr int64_t cycles_per_frame = 202752;
 constexpr int64_t boot_cycles = 3 * 20000;     // the driver's start-up, with room to spare
 constexpr int64_t answer_cycles = 3 * 5000;    // NMI, handler and reply
 
-std::vector<uint8_t> load(const char* name) {
-    std::vector<uint8_t> data;
-    std::string path = rom_dir() + "/" + name;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = fgetc(f)) != EOF) data.push_back(uint8_t(c));
-        fclose(f);
-    }
-    return data;
-}
-
 class SoundDriver : public ::testing::Test {
 protected:
-    std::vector<uint8_t> system = load("syssnd.bin");
-    std::vector<uint8_t> game = load("swc12-snd.bin");
+    std::vector<uint8_t> system = load_rom("syssnd.bin");
+    std::vector<uint8_t> game = load_rom("swc12-snd.bin");
 
     void SetUp() override {
         ASSERT_EQ(system.size(), 0x20000u);

@@ -2,8 +2,10 @@
 // not reach (NMI, modes 0-2 with their costs, HALT, the EI delay).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/z80/z80.h"
@@ -144,4 +146,66 @@ TEST(Z80Core, NmiBeforeMaskableAndEndsHalt) {
     EXPECT_EQ(z.nmi, 0);
     EXPECT_EQ(z.irq, 1);                // the maskable request waits
     EXPECT_EQ(m.mem[0x7FFE] | m.mem[0x7FFF] << 8, 1);
+}
+
+// The runner itself: both file forms, per-file counts, --skip/--count, a difference found.
+TEST(Z80Vectors, RunnerReadsBothFileFormsAndCounts) {
+    char dir[] = "/tmp/z80vecXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const char* nop = R"({"name":"nop","initial":{"pc":0,"a":1,"r":0,"ram":[[0,0]]},)"
+                      R"("final":{"pc":1,"a":1,"r":1,"ram":[[0,0]]},"cycles":4})";
+    const char* out = R"({"name":"out","initial":{"pc":16,"a":7,"ram":[[16,211],[17,5]]},)"
+                      R"("final":{"pc":18,"a":7},"cycles":11,"ports":[[1797,7,"w"]]})";
+    const char* wrong = R"({"name":"wrong","initial":{"pc":0,"a":1,"ram":[[0,0]]},)"
+                        R"("final":{"pc":1,"a":2},"cycles":4})";
+    std::string a = std::string(dir) + "/a.json", b = std::string(dir) + "/b.jsonl";
+    FILE* f = fopen(a.c_str(), "w");
+    fprintf(f, "[%s,\n%s]\n", nop, out);
+    fclose(f);
+    f = fopen(b.c_str(), "w");
+    fprintf(f, "%s\n%s\n\n", out, wrong);
+    fclose(f);
+
+    struct { long skip, count; long passed, failed; const char* line; } cases[] = {
+        {0, -1, 3, 1, "b.jsonl: 1 passed, 1 failed"},
+        {1, -1, 1, 1, "a.json: 1 passed, 0 failed"},
+        {0, 1, 2, 0, "b.jsonl: 1 passed, 0 failed"},
+    };
+    for (auto& c : cases) {
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* log = open_memstream(&text, &size);
+        z80_vector_totals totals;
+        EXPECT_TRUE(z80_run_vectors(dir, c.skip, c.count, log, totals));
+        fclose(log);
+        std::string report(text, size);
+        free(text);
+        EXPECT_EQ(totals.passed, c.passed) << report;
+        EXPECT_EQ(totals.failed, c.failed) << report;
+        EXPECT_NE(report.find(c.line), std::string::npos) << report;
+        std::string closing = std::to_string(c.passed) + " passed, " + std::to_string(c.failed) + " failed\n";
+        EXPECT_EQ(report.substr(report.size() - closing.size()), closing) << report;
+        if (c.failed) {
+            EXPECT_NE(report.find("FAIL wrong: a=1 (want 2)"), std::string::npos) << report;
+        }
+    }
+
+    std::string bad = std::string(dir) + "/c.jsonl";   // a file that does not parse
+    f = fopen(bad.c_str(), "w");
+    fprintf(f, "%s\n{\"name\": [1, 2\n", nop);
+    fclose(f);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* log = open_memstream(&text, &size);
+    z80_vector_totals totals;
+    EXPECT_FALSE(z80_run_vectors(dir, 0, -1, log, totals));
+    fclose(log);
+    std::string report(text, size);
+    free(text);
+    EXPECT_NE(report.find("c.jsonl line 2: expected ',' or ']'"), std::string::npos) << report;
+    EXPECT_EQ(totals.passed, 3) << "the other files still run";
+    remove(bad.c_str());
+    remove(a.c_str());
+    remove(b.c_str());
+    rmdir(dir);
 }

@@ -119,7 +119,6 @@ int m68k_execute(int cycles) {
     check_interrupts();
     if (core.stop != stop_running) return cycles;
     do {
-        core.insn_pc = core.pc;
         uint32_t op = fetch16();
         handlers[op](op);
     } while (core.remaining > 0);

@@ -32,7 +32,6 @@ struct core_state {
     uint8_t nmi_pending;   // a change of the level to 7 was latched
     int budget;            // cycles granted to the running m68k_execute
     int remaining;         // cycles left of it; an instruction subtracts its time
-    uint32_t insn_pc;      // address of the instruction being run
 };
 
 extern core_state core;
@@ -40,7 +39,7 @@ extern handler handlers[0x10000];
 
 inline uint32_t& D(unsigned n) { return core.r[n & 7]; }
 inline uint32_t& A(unsigned n) { return core.r[8 + (n & 7)]; }
-inline void use_cycles(int n) { core.remaining -= n; }
+INTERP_INLINE void use_cycles(int n) { core.remaining -= n; }
 
 // Operand sizes: mask and most significant bit of 1-, 2- and 4-byte values.
 template <int S> constexpr uint32_t size_mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
@@ -53,28 +52,28 @@ template <int S> inline uint32_t sign_extend(uint32_t v) {
 
 // ---- Memory --------------------------------------------------------------------------------
 
-inline uint32_t fetch16() {
+INTERP_INLINE uint32_t fetch16() {
     uint32_t w = interp_fetch16(core.pc);
     core.pc += 2;
     return w;
 }
-inline uint32_t fetch32() {
+INTERP_INLINE uint32_t fetch32() {
     uint32_t hi = fetch16();
     return hi << 16 | fetch16();
 }
 
-template <int S> inline uint32_t read_mem(uint32_t a) {
+template <int S> INTERP_INLINE uint32_t read_mem(uint32_t a) {
     if constexpr (S == 1) return interp_read8(a);
     else if constexpr (S == 2) return interp_read16(a);
     else return interp_read32(a);
 }
-template <int S> inline void write_mem(uint32_t a, uint32_t v) {
+template <int S> INTERP_INLINE void write_mem(uint32_t a, uint32_t v) {
     if constexpr (S == 1) interp_write8(a, v);
     else if constexpr (S == 2) interp_write16(a, v);
     else interp_write32(a, v);
 }
 // A long stored by MOVE or MOVEM through -(An): the low word (higher address) goes first.
-inline void write_long_descending(uint32_t a, uint32_t v) {
+INTERP_INLINE void write_long_descending(uint32_t a, uint32_t v) {
     interp_write16(a + 2, v & 0xFFFF);
     interp_write16(a, v >> 16);
 }
@@ -84,7 +83,7 @@ inline void write_long_descending(uint32_t a, uint32_t v) {
 constexpr bool is_memory(M m) { return m != M::dreg && m != M::areg && m != M::imm; }
 
 // (d8,An,Xn) and (d8,PC,Xn): the brief extension word names the index register.
-inline uint32_t index_address(uint32_t base) {
+INTERP_INLINE uint32_t index_address(uint32_t base) {
     uint32_t ext = fetch16();
     uint32_t x = core.r[ext >> 12];
     if (!(ext & m68k_index_is_long)) x = sign_extend<2>(x);
@@ -96,7 +95,7 @@ template <int S> inline uint32_t step_of(unsigned reg) { return S == 1 && (reg &
 
 // The address of a memory operand; (An)+ and -(An) update An here, extension words are
 // fetched here, in stream order.
-template <M MODE, int S> inline uint32_t ea_address(unsigned reg) {
+template <M MODE, int S> INTERP_INLINE uint32_t ea_address(unsigned reg) {
     if constexpr (MODE == M::ind) {
         return A(reg);
     } else if constexpr (MODE == M::postinc) {
@@ -125,10 +124,10 @@ template <M MODE, int S> inline uint32_t ea_address(unsigned reg) {
     }
 }
 
-inline uint32_t fetch_immediate_of(int s) { return s == 4 ? fetch32() : fetch16() & (s == 1 ? 0xFF : 0xFFFF); }
+INTERP_INLINE uint32_t fetch_immediate_of(int s) { return s == 4 ? fetch32() : fetch16() & (s == 1 ? 0xFF : 0xFFFF); }
 
 // Read a source operand of any mode.
-template <M MODE, int S> inline uint32_t read_ea(unsigned reg) {
+template <M MODE, int S> INTERP_INLINE uint32_t read_ea(unsigned reg) {
     if constexpr (MODE == M::dreg) return D(reg) & size_mask<S>;
     else if constexpr (MODE == M::areg) return A(reg) & size_mask<S>;
     else if constexpr (MODE == M::imm) return fetch_immediate_of(S);
@@ -136,7 +135,7 @@ template <M MODE, int S> inline uint32_t read_ea(unsigned reg) {
 }
 
 // Replace the low byte, word or all of a data register.
-template <int S> inline void write_dreg(unsigned reg, uint32_t v) {
+template <int S> INTERP_INLINE void write_dreg(unsigned reg, uint32_t v) {
     uint32_t& d = D(reg);
     d = (d & ~size_mask<S>) | (v & size_mask<S>);
 }
@@ -144,18 +143,18 @@ template <int S> inline void write_dreg(unsigned reg, uint32_t v) {
 // A destination that is read and written (or only written): its address is taken once.
 template <M MODE, int S> struct location {
     uint32_t where;  // register number, memory address, or the immediate itself
-    explicit location(unsigned reg) {
+    [[gnu::always_inline]] explicit location(unsigned reg) {
         if constexpr (is_memory(MODE)) where = ea_address<MODE, S>(reg);
         else if constexpr (MODE == M::imm) where = fetch_immediate_of(S);
         else where = reg & 7;
     }
-    uint32_t read() const {
+    [[gnu::always_inline]] uint32_t read() const {
         if constexpr (MODE == M::dreg) return D(where) & size_mask<S>;
         else if constexpr (MODE == M::areg) return A(where);
         else if constexpr (MODE == M::imm) return where;
         else return read_mem<S>(where);
     }
-    void write(uint32_t v) const {
+    [[gnu::always_inline]] void write(uint32_t v) const {
         if constexpr (MODE == M::dreg) write_dreg<S>(where, v);
         else if constexpr (MODE == M::areg) A(where) = v;
         else if constexpr (MODE != M::imm) write_mem<S>(where, v);
@@ -178,30 +177,51 @@ template <M MODE, int S> constexpr int ea_time() {
 
 // ---- Flags ---------------------------------------------------------------------------------
 
-template <int S> inline void set_nz(uint32_t r) {
+template <int S> INTERP_INLINE void set_nz(uint32_t r) {
     core.n = (r & size_msb<S>) != 0;
     core.z = (r & size_mask<S>) == 0;
 }
-template <int S> inline void set_logic_flags(uint32_t r) {
+template <int S> INTERP_INLINE void set_logic_flags(uint32_t r) {
     set_nz<S>(r);
     core.v = 0;
     core.c = 0;
 }
-template <int S> inline uint32_t add_with_flags(uint32_t s, uint32_t d, uint32_t carry_in, bool extended) {
+template <int S> using sized_unsigned = std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
+template <int S> using sized_signed = std::make_signed_t<sized_unsigned<S>>;
+
+// Addition and subtraction with the host's carry and overflow: C is the unsigned carry or
+// borrow, V the signed overflow, at the operation's size. The extended forms (ADDX, SUBX,
+// NEGX) add X in and only ever clear Z.
+template <int S> INTERP_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, uint32_t carry_in, bool extended) {
+    if (!extended) {
+        sized_unsigned<S> r;
+        sized_signed<S> ignored;
+        core.c = core.x = __builtin_add_overflow(sized_unsigned<S>(d), sized_unsigned<S>(s), &r);
+        core.v = __builtin_add_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+        set_nz<S>(r);
+        return r;
+    }
     uint32_t r = (d + s + carry_in) & size_mask<S>;
     core.n = (r & size_msb<S>) != 0;
-    if (extended) { if (r) core.z = 0; }
-    else core.z = r == 0;
+    if (r) core.z = 0;
     core.v = (((s ^ r) & (d ^ r)) & size_msb<S>) != 0;
     core.c = core.x = (((s & d) | (~r & (s | d))) & size_msb<S>) != 0;
     return r;
 }
-template <int S> inline uint32_t sub_with_flags(uint32_t s, uint32_t d, uint32_t borrow_in, bool extended,
-                                               bool set_x = true) {
+template <int S> INTERP_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, uint32_t borrow_in, bool extended,
+                                                      bool set_x = true) {
+    if (!extended) {
+        sized_unsigned<S> r;
+        sized_signed<S> ignored;
+        core.c = __builtin_sub_overflow(sized_unsigned<S>(d), sized_unsigned<S>(s), &r);
+        core.v = __builtin_sub_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+        if (set_x) core.x = core.c;
+        set_nz<S>(r);
+        return r;
+    }
     uint32_t r = (d - s - borrow_in) & size_mask<S>;
     core.n = (r & size_msb<S>) != 0;
-    if (extended) { if (r) core.z = 0; }
-    else core.z = r == 0;
+    if (r) core.z = 0;
     core.v = (((s ^ d) & (r ^ d)) & size_msb<S>) != 0;
     core.c = (((s & ~d) | (r & (s | ~d))) & size_msb<S>) != 0;
     if (set_x) core.x = core.c;
@@ -224,7 +244,7 @@ inline void set_ccr(uint32_t v) {
 void load_sr(uint32_t v);
 void write_sr(uint32_t v);
 // The 68000 conditions over N, Z, V, C (condition codes in opcode order).
-inline bool condition(unsigned cc) {
+INTERP_INLINE bool condition(unsigned cc) {
     switch (cc & 15) {
     case cond_t: return true;
     case cond_f: return false;
@@ -263,10 +283,15 @@ constexpr int interrupt_time = 44;
 // Build the frame (PC high word, PC low word, SR) on the supervisor stack and jump through
 // the vector. The caller charges the time.
 void exception(unsigned vector, uint32_t pc_to_push);
-// The privileged instructions in user mode: returns true (and has raised the exception).
+// The address of the instruction being run, for the handlers that have fetched no extension
+// word yet.
+INTERP_INLINE uint32_t opcode_address() { return core.pc - 2; }
+
+// The privileged instructions in user mode, checked before any extension word is fetched:
+// returns true (and has raised the exception).
 inline bool privilege_violation() {
     if (core.s) return false;
-    exception(vector_privilege, core.insn_pc);
+    exception(vector_privilege, opcode_address());
     use_cycles(exception_time);
     return true;
 }

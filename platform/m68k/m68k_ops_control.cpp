@@ -152,7 +152,7 @@ void op_stop(uint32_t) {
 
 // Illegal words and the line-1010 / line-1111 emulator words stack their own address.
 template <unsigned VECTOR> void op_illegal(uint32_t) {
-    exception(VECTOR, core.insn_pc);
+    exception(VECTOR, opcode_address());
     use_cycles(exception_time);
 }
 

@@ -137,22 +137,16 @@ template <int S, M DST> void op_movem_to_memory(uint32_t op) {
     int count = 0;
     if constexpr (DST == M::predec) {
         uint32_t a = A(op);
-        for (int k = 0; k < 16; k++) {
-            if (!(mask & (1u << k))) continue;
+        for (uint32_t m = mask; m; m &= m - 1, count++) {
+            uint32_t v = core.r[15 - __builtin_ctz(m)];
             a -= S;
-            if constexpr (S == 4) write_long_descending(a, core.r[15 - k]);
-            else interp_write16(a, core.r[15 - k]);
-            count++;
+            if constexpr (S == 4) write_long_descending(a, v);
+            else interp_write16(a, v);
         }
         A(op) = a;
     } else {
         uint32_t a = ea_address<DST, S>(op);
-        for (int k = 0; k < 16; k++) {
-            if (!(mask & (1u << k))) continue;
-            write_mem<S>(a, core.r[k]);
-            a += S;
-            count++;
-        }
+        for (uint32_t m = mask; m; m &= m - 1, count++, a += S) write_mem<S>(a, core.r[__builtin_ctz(m)]);
     }
     use_cycles(movem_base<DST>() + count * (S == 4 ? 8 : 4));
 }
@@ -163,13 +157,7 @@ template <int S, M SRC> void op_movem_to_registers(uint32_t op) {
     uint32_t mask = fetch16();
     uint32_t a = SRC == M::postinc ? A(op) : ea_address<SRC, S>(op);
     int count = 0;
-    for (int k = 0; k < 16; k++) {
-        if (!(mask & (1u << k))) continue;
-        uint32_t v = read_mem<S>(a);
-        core.r[k] = sign_extend<S>(v);
-        a += S;
-        count++;
-    }
+    for (uint32_t m = mask; m; m &= m - 1, count++, a += S) core.r[__builtin_ctz(m)] = sign_extend<S>(read_mem<S>(a));
     if constexpr (SRC == M::postinc) A(op) = a;
     use_cycles(movem_base<SRC>() + 4 + count * (S == 4 ? 8 : 4));
 }

@@ -1,0 +1,127 @@
+// Interpreter behaviour that the single-instruction vectors cannot pin down on their own: the
+// flags the interpreter fixes where the processor leaves them undefined (translated code sets
+// them the same way), the mended division results, and the exception frames.
+#include <gtest/gtest.h>
+
+#include "tests/interp_fixture.h"
+
+namespace {
+
+using namespace interp_test;
+
+constexpr uint32_t vector_handler = 0x000700;
+constexpr uint16_t sr_x = 0x10, sr_n = 0x08, sr_z = 0x04, sr_v = 0x02, sr_c = 0x01;
+constexpr uint16_t ccr_mask = 0x1F;
+
+struct run_result {
+    uint32_t d1, pc;
+    uint16_t ccr;
+    int cycles;
+};
+
+// Run one instruction in supervisor mode with D0, D1 and the flags given; every vector
+// points at vector_handler.
+run_result run_one(std::initializer_list<uint16_t> words, uint32_t d0, uint32_t d1, uint16_t ccr) {
+    interp_machine m;
+    for (uint32_t v = 2; v < 64; v++) m.long_at(v * 4, vector_handler);
+    m.words_at(code, words);
+    cpu.flag_s = 1;
+    cpu.int_mask = 7;
+    cpu.a_regs[7] = supervisor_stack;
+    cpu.pc = code;
+    cpu.d_regs[0] = d0;
+    cpu.d_regs[1] = d1;
+    cpu.flag_x = (ccr >> 4) & 1;
+    cpu.flag_n = (ccr >> 3) & 1;
+    cpu.flag_z = (ccr >> 2) & 1;
+    cpu.flag_v = (ccr >> 1) & 1;
+    cpu.flag_c = ccr & 1;
+    int cycles = m.step();
+    return {cpu.d_regs[1], cpu.pc, uint16_t(cpu_sr_image(cpu) & ccr_mask), cycles};
+}
+
+TEST(M68kInterp, DivisionAndChkFlags) {
+    const uint16_t divu = 0x82C0, divs = 0x83C0, chk = 0x4380;  // DIVU/DIVS D0,D1; CHK D0,D1
+    struct {
+        const char* shows;
+        uint16_t opcode;
+        uint32_t d0, d1;
+        uint16_t ccr_in;
+        uint32_t d1_out, pc_out;
+        uint16_t ccr_out;
+        int cycles;
+    } cases[] = {
+        {"DIVU overflow: V set, C cleared, N Z X kept, register kept", divu, 1, 0x00100000,
+         sr_x | sr_n | sr_c, 0x00100000, code + 2, sr_x | sr_n | sr_v, 10},
+        {"DIVU", divu, 7, 100, sr_x | sr_c, 2u << 16 | 14, code + 2, sr_x, 0},
+        {"DIVS $80000000 by -1 overflows", divs, 0xFFFF, 0x80000000, sr_z, 0x80000000, code + 2,
+         sr_z | sr_v, 18},
+        {"DIVS -7 by 2: remainder -1, quotient -3", divs, 2, uint32_t(-7), 0, 0xFFFFFFFD, code + 2,
+         sr_n, 0},
+        {"zero divide: C cleared, N Z V kept, trap with the next PC", divu, 0, 1234,
+         sr_n | sr_v | sr_c, 1234, vector_handler, sr_n | sr_v, 38},
+        {"CHK within bounds: Z from Dn, V and C cleared, N kept", chk, 100, 0, sr_n | sr_v | sr_c,
+         0, code + 2, sr_n | sr_z, 10},
+        {"CHK below 0: N set, trap", chk, 100, 0xFFFF, sr_z, 0xFFFF, vector_handler, sr_n, 40},
+        {"CHK above the bound: N cleared, trap", chk, 100, 101, sr_n, 101, vector_handler, 0, 38},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        run_result r = run_one({c.opcode}, c.d0, c.d1, c.ccr_in);
+        EXPECT_EQ(r.d1, c.d1_out);
+        EXPECT_EQ(r.pc, c.pc_out);
+        EXPECT_EQ(r.ccr, c.ccr_out);
+        if (c.cycles) {
+            EXPECT_EQ(r.cycles, c.cycles);
+        }
+    }
+}
+
+TEST(M68kInterp, ExceptionFramesAndTimes) {
+    struct {
+        const char* shows;
+        std::initializer_list<uint16_t> words;
+        bool user;
+        uint32_t pushed;
+        int cycles;
+    } cases[] = {
+        {"an illegal word stacks its own address", {0x4AFC}, false, code, 34},
+        {"a line-1010 word stacks its own address", {0xA000}, false, code, 34},
+        {"a line-1111 word stacks its own address", {0xF000}, false, code, 34},
+        {"TRAP stacks the next address", {0x4E41}, false, code + 2, 34},
+        {"TRAPV with V set", {0x4E76}, false, code + 2, 34},
+        {"MOVE to SR in user mode is a privilege violation", {0x46FC, 0x2700}, true, code, 34},
+        {"STOP in user mode is a privilege violation", {0x4E72, 0x2700}, true, code, 34},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        interp_machine m;
+        for (uint32_t v = 2; v < 64; v++) m.long_at(v * 4, vector_handler);
+        m.words_at(code, c.words);
+        cpu.flag_s = c.user ? 0 : 1;
+        cpu.flag_v = 1;
+        cpu.flag_t = 1;
+        cpu.a_regs[7] = c.user ? user_stack : supervisor_stack;
+        cpu.other_sp = c.user ? supervisor_stack : user_stack;
+        cpu.pc = code;
+        uint16_t sr_before = cpu_sr_image(cpu);
+        EXPECT_EQ(m.step(), c.cycles);
+        EXPECT_EQ(cpu.pc, vector_handler);
+        EXPECT_EQ(cpu.flag_s, 1);
+        EXPECT_EQ(cpu.flag_t, 0);
+        EXPECT_EQ(cpu.a_regs[7], supervisor_stack - 6);
+        EXPECT_EQ(mem_read16(supervisor_stack - 6), sr_before);
+        EXPECT_EQ(mem_read32(supervisor_stack - 4), c.pushed);
+    }
+}
+
+TEST(M68kInterp, DataDependentMultiplyTimes) {
+    // MULU: 38 + 2 per set bit; MULS: 38 + 2 per 01/10 pair with a 0 below bit 0.
+    struct { uint16_t opcode; uint32_t d0; int cycles; } cases[] = {
+        {0xC2C0, 0x0000, 38}, {0xC2C0, 0xFFFF, 70}, {0xC2C0, 0x5555, 54},
+        {0xC3C0, 0x0000, 38}, {0xC3C0, 0xFFFF, 40}, {0xC3C0, 0x5555, 70},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_one({c.opcode}, c.d0, 3, 0).cycles, c.cycles) << std::hex << c.d0;
+}
+
+}  // namespace
