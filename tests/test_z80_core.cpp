@@ -110,6 +110,28 @@ TEST(Z80Core, EiDelaysTheInterruptByOneInstruction) {
     EXPECT_EQ(z.tstates, 4u + 4 + 13);
 }
 
+// A run of DD/FD prefixes: each but the last is a 4 T-state step of its own, so even a memory
+// full of them never nests; the last one applies to the instruction after it.
+TEST(Z80Core, PrefixRunsStepOneByOne) {
+    z80_state z;
+    tiny_machine m;
+    boot(z, m, {});
+    memset(m.mem, 0xDD, sizeof m.mem);
+    for (int i = 0; i < 0x20000; i++) z80_step(&z);
+    EXPECT_EQ(z.tstates, 4u * 0x20000);
+    EXPECT_EQ(z.pc, 0);
+
+    boot(z, m, {0xDD, 0xFD, 0x21, 0x34, 0x12});   // DD FD LD IY,$1234
+    z80_step(&z);
+    EXPECT_EQ(z.pc, 1);
+    EXPECT_EQ(z.tstates, 4u);
+    z80_step(&z);
+    EXPECT_EQ(z.iy, 0x1234);
+    EXPECT_EQ(z.ix, 0);
+    EXPECT_EQ(z.tstates, 4u + 14);
+    EXPECT_EQ(z.r, 3);
+}
+
 TEST(Z80Core, DisabledInterruptKeepsTheRequest) {
     z80_state z;
     tiny_machine m;
