@@ -44,7 +44,7 @@ void out(z80_state*, uint16_t, uint8_t) {}
 // A Z80 on 64 KB of RAM holding `code` at 0, with SP at $8000.
 void boot(z80_state& z, tiny_machine& m, std::initializer_list<uint8_t> code) {
     memset(m.mem, 0, sizeof m.mem);
-    memcpy(m.mem, code.begin(), code.size());
+    if (code.size()) memcpy(m.mem, code.begin(), code.size());
     z80_init(&z);
     z.mem_read = rd;
     z.mem_write = wr;
