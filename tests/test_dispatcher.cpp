@@ -8,6 +8,7 @@
 #include "core/bus.h"
 #include "core/cpu_state.h"
 #include "core/exec.h"
+#include "core/verify.h"
 
 namespace {
 
@@ -313,6 +314,24 @@ TEST_F(Dispatcher, InterpreterOnlyRunsSlicesAndRecordsNothing) {
     EXPECT_EQ(miss_count, 0u);
     EXPECT_EQ(total_interp_insns, 0u);
     for (auto& p : profile_table) EXPECT_EQ(p.count, 0u);
+}
+
+// With verification on, every routine the dispatcher runs is checked against the
+// interpreter; routines that agree with the code beneath them count and report nothing.
+TEST_F(Dispatcher, VerificationChecksEveryRoutine) {
+    put_words(&rom[0x1000], {0x4EF9, 0x0000, 0x3000});   // JMP $3000, as r_1000_late
+    put_words(&rom[0x3000], {0x60FE});                   // BRA.S *, as r_3000
+    uint64_t checked = verify_blocks_checked, mismatches = verify_mismatches;
+    exec_set_verify(1);
+    cpu.pc = 0x1000;
+    exec_run(60);
+    exec_set_verify(0);
+    EXPECT_EQ(calls, (std::vector<uint32_t>{0x1000, 0x3000}));
+    EXPECT_EQ(verify_blocks_checked - checked, 2u);
+    EXPECT_EQ(verify_mismatches - mismatches, 0u);
+    EXPECT_EQ(total_native_blocks, 2u);
+    EXPECT_EQ(total_native_insns, 1u + 5u);
+    EXPECT_EQ(cpu.pc, 0x3000u);
 }
 
 TEST_F(Dispatcher, RoutineEnteredAtAnAddressItDoesNotContain) {
