@@ -34,6 +34,12 @@ struct core_state {
     uint8_t stop;
     uint8_t irq_level;     // the level posted by the host, 0-7
     uint8_t nmi_pending;   // a change of the level to 7 was latched
+    // Instruction fetches: the host address of the guest word at pc is fetch_delta + pc for
+    // the instruction being run. fetch_block is the 64 KB block of pc that fetch_delta
+    // serves, or fetch_block_invalid (see m68k_core.cpp).
+    uintptr_t fetch_delta;
+    uint32_t fetch_block;
+    uint8_t fetch_copy[10]; // an instruction's words when they cannot be read in place
     int budget;            // cycles granted to the running m68k_execute
     int remaining;         // cycles left of it; an instruction subtracts its time
 };
@@ -57,9 +63,11 @@ template <int S> inline uint32_t sign_extend(uint32_t v) {
 // ---- Memory --------------------------------------------------------------------------------
 
 INTERP_INLINE uint32_t fetch16() {
-    uint32_t w = interp_fetch16(core.pc);
-    core.pc += 2;
-    return w;
+    uint32_t pc = core.pc;
+    uint16_t w;
+    memcpy(&w, reinterpret_cast<const void*>(core.fetch_delta + pc), 2);
+    core.pc = pc + 2;
+    return __builtin_bswap16(w);
 }
 INTERP_INLINE uint32_t fetch32() {
     uint32_t hi = fetch16();
