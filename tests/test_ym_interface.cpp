@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cpu_state.h"
+#include "sound/sound_processor.h"
 #include "sound/sound_state.h"
 #include "sound/ym.h"
 #include "tests/ym2610_fixture.h"
@@ -228,6 +229,7 @@ TEST(YmInterface, TraceLineEverySixtyFrames) {
     for (int i = 0; i < 4; i++) z80_bank[i] = banks[i];
     sound_cmd = 0x12;
     sound_reply = 0x34;
+    z80.pc = 0x0ABC;
     std::vector<stereo_frame> out(sample_ring_frames);
     testing::internal::CaptureStderr();
     for (int64_t frame : {0, 0, 1, 59, 60, 60, 61, 119, 120}) {
@@ -245,9 +247,9 @@ TEST(YmInterface, TraceLineEverySixtyFrames) {
     // the ring is emptied at every call: at frame 60 it holds what was made since frame 59
     const int64_t made60 = 60 * 202752 / 3 / 72;
     const int64_t taken_before = 59 * 202752 / 3 / 72;
-    EXPECT_EQ(lines[0], "[audio] f=0 pc=0000 bios=1 banks=0F000/0E000/1C000/18000 cmd=12 rpy=34 "
+    EXPECT_EQ(lines[0], "[audio] f=0 pc=0ABC bios=1 banks=0F000/0E000/1C000/18000 cmd=12 rpy=34 "
                         "ring=0 n=0");
-    EXPECT_EQ(lines[1], "[audio] f=60 pc=0000 bios=1 banks=0F000/0E000/1C000/18000 cmd=12 rpy=34 "
+    EXPECT_EQ(lines[1], "[audio] f=60 pc=0ABC bios=1 banks=0F000/0E000/1C000/18000 cmd=12 rpy=34 "
                         "ring=" + std::to_string(made60 - taken_before) + " n=" + std::to_string(made60));
     EXPECT_EQ(lines[2].substr(0, 14), "[audio] f=120 ");
 }

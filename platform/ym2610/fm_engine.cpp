@@ -101,6 +101,23 @@ const uint8_t lfo_am_shift[4] = {8, 3, 1, 0};
 // PM depth by PMS, 0 3.4 6.7 10 14 20 40 80 cents, as ln(2) x cents / 1200 x 2^16.
 const uint32_t lfo_pm_scale[8] = {0, 129, 254, 378, 529, 756, 1512, 3025};
 
+// The eight algorithms: which slots feed each slot (bit k = Sk+1) and which are heard.
+struct algorithm_row {
+    uint8_t inputs[4];
+    uint8_t carriers;
+};
+const algorithm_row algorithms[8] = {
+    //  S1 S2 S3     S4          carriers
+    {{0, 1, 2,     4},         8},              // 0: S1 -> S2 -> S3 -> S4
+    {{0, 0, 1 | 2, 4},         8},              // 1: (S1 + S2) -> S3 -> S4
+    {{0, 0, 2,     1 | 4},     8},              // 2: (S1 + (S2 -> S3)) -> S4
+    {{0, 1, 0,     2 | 4},     8},              // 3: ((S1 -> S2) + S3) -> S4
+    {{0, 1, 0,     4},         2 | 8},          // 4: (S1 -> S2) + (S3 -> S4)
+    {{0, 1, 1,     1},         2 | 4 | 8},      // 5: S1 -> each of S2, S3, S4
+    {{0, 1, 0,     0},         2 | 4 | 8},      // 6: (S1 -> S2) + S3 + S4
+    {{0, 0, 0,     0},         1 | 2 | 4 | 8},  // 7: S1 + S2 + S3 + S4
+};
+
 // Register order n of an operator field -> slot (S1 S3 S2 S4 -> 0 2 1 3).
 const int register_slot[4] = {0, 2, 1, 3};
 
@@ -368,6 +385,7 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
     uint32_t am = m_lfo_enable && ch.ams ? (m_lfo_step < 64 ? m_lfo_step * 2 : (127 - m_lfo_step) * 2)
                                                >> lfo_am_shift[ch.ams]
                                          : 0;
+    const algorithm_row& row = algorithms[ch.algorithm];
     int32_t out[fm_operators];
     for (int slot = 0; slot < fm_operators; slot++) {
         fm_operator& op = ch.op[slot];
@@ -377,32 +395,16 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
             clock_envelope(op, key_code(fnum, block));
         }
 
-        // modulation input, in sine-index units
-        int32_t mod = 0;
-        switch (slot) {
-        case 0:
+        // modulation input, in sine-index units: S1 its own feedback, the others half the sum
+        // of the outputs that feed them
+        int32_t mod;
+        if (slot == 0) {
             mod = ch.feedback ? (ch.feedback_in[0] + ch.feedback_in[1]) >> (10 - ch.feedback) : 0;
-            break;
-        case 1:
-            if (ch.algorithm != 1 && ch.algorithm != 2 && ch.algorithm != 7) mod = out[0] >> 1;
-            break;
-        case 2:
-            switch (ch.algorithm) {
-            case 0: case 2: mod = out[1] >> 1; break;
-            case 1: mod = (out[0] + out[1]) >> 1; break;
-            case 5: mod = out[0] >> 1; break;
-            default: break;
-            }
-            break;
-        case 3:
-            switch (ch.algorithm) {
-            case 0: case 1: case 4: mod = out[2] >> 1; break;
-            case 2: mod = (out[0] + out[2]) >> 1; break;
-            case 3: mod = (out[1] + out[2]) >> 1; break;
-            case 5: mod = out[0] >> 1; break;
-            default: break;
-            }
-            break;
+        } else {
+            int32_t in = 0;
+            for (int k = 0; k < slot; k++)
+                if (row.inputs[slot] >> k & 1) in += out[k];
+            mod = in >> 1;
         }
 
         uint32_t att = op.attenuation;
@@ -420,13 +422,9 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
     ch.feedback_in[1] = ch.feedback_in[0];
     ch.feedback_in[0] = out[0];
 
-    int32_t sum;
-    switch (ch.algorithm) {
-    case 4: sum = out[1] + out[3]; break;
-    case 5: case 6: sum = out[1] + out[2] + out[3]; break;
-    case 7: sum = out[0] + out[1] + out[2] + out[3]; break;
-    default: sum = out[3]; break;
-    }
+    int32_t sum = 0;
+    for (int slot = 0; slot < fm_operators; slot++)
+        if (row.carriers >> slot & 1) sum += out[slot];
     return clamp(sum, -channel_max, channel_max);
 }
 
