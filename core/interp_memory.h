@@ -15,17 +15,36 @@
 #include "core/cpu_state.h"
 #include "core/interp_bridge.h"
 #include "core/verify.h"
+#include "platform/m68k/m68k.h"
 
 // Forced inline: the interpreter's handlers are many small template instances, and the
 // compiler's size heuristics would otherwise leave these as calls.
 #define INTERP_INLINE [[gnu::always_inline]] inline
 
 // The paths off the page tables, kept out of line so that the handlers' fast paths need no
-// stack frame.
-[[gnu::noinline, gnu::cold]] inline uint16_t interp_missing_read16(uint32_t a) { return mem_fallback_read16(a); }
-[[gnu::noinline, gnu::cold]] inline void interp_missing_write16(uint32_t a, uint16_t v) { mem_fallback_write16(a, v); }
+// stack frame. A fallback can reach the bank register or the system latches, which remap
+// pages, so each one tells the interpreter to look its code page up again.
+[[gnu::noinline, gnu::cold]] inline uint16_t interp_missing_read16(uint32_t a) {
+    uint16_t v = mem_fallback_read16(a);
+    m68k_pages_changed();
+    return v;
+}
+[[gnu::noinline, gnu::cold]] inline void interp_missing_write16(uint32_t a, uint16_t v) {
+    mem_fallback_write16(a, v);
+    m68k_pages_changed();
+}
+[[gnu::noinline, gnu::cold]] inline uint8_t interp_missing_read8(uint32_t a) {
+    uint8_t v = mem_fallback_read8(a);
+    m68k_pages_changed();
+    return v;
+}
+[[gnu::noinline, gnu::cold]] inline void interp_missing_write8(uint32_t a, uint8_t v) {
+    mem_fallback_write8(a, v);
+    m68k_pages_changed();
+}
 [[gnu::noinline, gnu::cold]] inline uint16_t interp_missing_fetch16(uint32_t a) {
-    return replaying ? bus_peek16(a) : mem_fallback_read16(a);
+    if (replaying) return bus_peek16(a);
+    return interp_missing_read16(a);
 }
 
 // The access rule of the page tables with the word loaded whole and put into host order.
@@ -50,7 +69,10 @@ INTERP_INLINE void interp_page_write16(uint32_t a, uint16_t v) {
 
 INTERP_INLINE uint32_t interp_read8(uint32_t address) {
     if (replaying) [[unlikely]] return verify_replay_read(address, 1);
-    return mem_read8(address);
+    uint32_t a = address & 0xFFFFFF;
+    const uint8_t* p = cpu.read_pages[a >> 16];
+    if (!p) [[unlikely]] return interp_missing_read8(a);
+    return p[a & 0xFFFF];
 }
 
 INTERP_INLINE uint32_t interp_read16(uint32_t address) {
@@ -70,7 +92,13 @@ INTERP_INLINE uint32_t interp_read32(uint32_t address) {
 
 INTERP_INLINE void interp_write8(uint32_t address, uint32_t value) {
     if (replaying) [[unlikely]] { verify_replay_write(address, 1, value & 0xFF); return; }
-    mem_write8(address, uint8_t(value));
+    uint32_t a = address & 0xFFFFFF;
+    uint8_t* p = cpu.write_pages[a >> 16];
+    if (!p) [[unlikely]] {
+        interp_missing_write8(a, uint8_t(value));
+        return;
+    }
+    p[a & 0xFFFF] = uint8_t(value);
 }
 
 INTERP_INLINE void interp_write16(uint32_t address, uint32_t value) {

@@ -8,6 +8,9 @@
 #include "core/bus.h"
 #include "core/cpu_state.h"
 #include "core/exec.h"
+#include "core/verify.h"
+#include "video/video.h"
+#include "video/video_state.h"
 
 namespace {
 
@@ -20,6 +23,9 @@ int64_t handler_entry_cycles;
 
 void put32(uint32_t a, uint32_t v) {
     for (int i = 0; i < 4; i++) rom[a + i] = uint8_t(v >> (24 - 8 * i));
+}
+void put_words(uint8_t* at, std::initializer_list<uint16_t> words) {
+    for (uint16_t w : words) *at++ = uint8_t(w >> 8), *at++ = uint8_t(w);
 }
 
 void enter(uint32_t entry) {
@@ -250,6 +256,123 @@ TEST_F(Dispatcher, BankedWindowRule) {
         ASSERT_GE(miss_count, 1u);
         EXPECT_EQ(miss_list[0], pc) << "listed like any miss";
     }
+}
+
+// The interpreter fallback runs code without a routine one instruction at a time; a jump
+// (a step backwards or more than 10 bytes forward) inside the stretch is a missed entry.
+TEST_F(Dispatcher, FallbackStepsUntilARoutineAndRecordsTheJumps) {
+    put_words(&rom[0x5000], {
+        0x600A,                                   // $5000 BRA.S $500C: 12 bytes on, a jump
+        0x4EF9, 0x0000, 0x2000,                   // $5002 JMP $2000: a routine stands there
+        0x4E71, 0x4E71,                           // $5008 (never run)
+        0x23FC, 0x0000, 0x0001, 0x0010, 0x0000,   // $500C MOVE.L #1,$100000: 10 bytes on
+        0x4E71,                                   // $5016 NOP
+        0x60E8,                                   // $5018 BRA.S $5002: backwards
+    });
+    cpu.pc = 0x5000;
+    exec_run(2000);
+    EXPECT_EQ(mem_read32(0x100000), 1u);
+    EXPECT_EQ(calls, std::vector<uint32_t>{0x2000}) << "the stretch ends at the routine";
+    std::vector<uint32_t> listed(miss_list, miss_list + miss_count);
+    EXPECT_EQ(listed, (std::vector<uint32_t>{0x5000, 0x500C, 0x5002}));
+    EXPECT_EQ(total_interp_insns, 5u);
+    uint32_t slot = (0x5000u * 0xFFFFF9B1u) & 0xFFF;
+    EXPECT_EQ(profile_table[slot].pc, 0x5000u);
+    EXPECT_EQ(profile_table[slot].count, 5u);
+    EXPECT_EQ(total_native_blocks, 1u);
+}
+
+TEST_F(Dispatcher, WorkRamIsInterpretedAndNeverListed) {
+    put_words(&work_ram[0x0400], {0x4E71, 0x4EF9, 0x0000, 0x2000});   // NOP; JMP $2000
+    cpu.pc = 0x100400;
+    exec_run(200);
+    EXPECT_EQ(calls, std::vector<uint32_t>{0x2000});
+    EXPECT_EQ(miss_count, 0u);
+    EXPECT_EQ(total_interp_insns, 2u);
+}
+
+TEST_F(Dispatcher, StopInTheInterpreterLetsTimePassExactly) {
+    put_words(&rom[0x6000], {0x4E72, 0x2000});   // STOP #$2000
+    cpu.pc = 0x6000;
+    exec_run(5000);
+    EXPECT_EQ(cpu.stopped, 1);
+    EXPECT_EQ(cpu.cycles, 5000);
+    EXPECT_EQ(cpu.pc, 0x6004u);
+
+    irq_pending = irq_vblank_bit;   // the mask is 0 after the STOP
+    exec_run(6000);
+    EXPECT_EQ(cpu.stopped, 0);
+    EXPECT_EQ(handler_entry_cycles, 5000 + 44);
+}
+
+TEST_F(Dispatcher, InterpreterOnlyRunsSlicesAndRecordsNothing) {
+    put_words(&rom[0x7000], {0x4E71, 0x60FC});   // NOP; BRA.S back: 14 cycles a turn
+    exec_init(table, sizeof table / sizeof table[0], 1);
+    cpu.pc = 0x7000;
+    exec_run(350000);
+    EXPECT_GE(cpu.cycles, 350000);
+    EXPECT_LT(cpu.cycles, 350000 + 10);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(miss_count, 0u);
+    EXPECT_EQ(total_interp_insns, 0u);
+    for (auto& p : profile_table) EXPECT_EQ(p.count, 0u);
+}
+
+// Devices reached from inside the interpreter: arming the video timer lowers the target and
+// ends the running slice after that instruction; an acknowledge re-posts the level.
+TEST_F(Dispatcher, TimerArmedInsideASliceEndsIt) {
+    video_reset();
+    put_words(&rom[0x7100], {
+        0x33FC, timer_arm_on_reload, 0x003C, 0x0006,   // MOVE.W #arm-on-reload,$3C0006
+        0x33FC, 0x0000, 0x003C, 0x0008,                // MOVE.W #0,$3C0008
+        0x33FC, 100, 0x003C, 0x000A,                   // MOVE.W #100,$3C000A: arms
+        0x60FE,                                        // BRA.S *
+    });
+    exec_init(table, sizeof table / sizeof table[0], 1);
+    cpu.pc = 0x7100;
+    exec_run(1000000);
+    // The interpreter's cycles reach the counter when its slice returns: the timer counts
+    // from the start of the slice, 2 x (100 + 1) cycles.
+    EXPECT_EQ(cpu.cycle_target, 202);
+    EXPECT_GE(cpu.cycles, 202);
+    EXPECT_LT(cpu.cycles, 212);
+    video_reset();
+}
+
+TEST_F(Dispatcher, AcknowledgeInsideTheInterpreterRepostsTheLevel) {
+    video_reset();
+    put_words(&rom[0x7200], {
+        0x33FC, 0x0002, 0x003C, 0x000C,   // MOVE.W #2,$3C000C: the timer request is done
+        0x46FC, 0x2000,                   // MOVE.W #$2000,SR
+        0x60FE,                           // BRA.S *
+    });
+    exec_init(table, sizeof table / sizeof table[0], 1);
+    cpu.int_mask = 7;
+    irq_pending = irq_timer_bit | irq_vblank_bit;
+    cpu.pc = 0x7200;
+    exec_run(400);
+    EXPECT_EQ(irq_pending, irq_vblank_bit);
+    EXPECT_EQ(cpu.int_mask, 1) << "level 1 entered, not the level posted at the start";
+    EXPECT_EQ(mem_read32(cpu.a_regs[7] + 2), 0x720Cu) << "entered right after the SR write";
+    irq_pending = 0;
+}
+
+// With verification on, every routine the dispatcher runs is checked against the
+// interpreter; routines that agree with the code beneath them count and report nothing.
+TEST_F(Dispatcher, VerificationChecksEveryRoutine) {
+    put_words(&rom[0x1000], {0x4EF9, 0x0000, 0x3000});   // JMP $3000, as r_1000_late
+    put_words(&rom[0x3000], {0x60FE});                   // BRA.S *, as r_3000
+    uint64_t checked = verify_blocks_checked, mismatches = verify_mismatches;
+    exec_set_verify(1);
+    cpu.pc = 0x1000;
+    exec_run(60);
+    exec_set_verify(0);
+    EXPECT_EQ(calls, (std::vector<uint32_t>{0x1000, 0x3000}));
+    EXPECT_EQ(verify_blocks_checked - checked, 2u);
+    EXPECT_EQ(verify_mismatches - mismatches, 0u);
+    EXPECT_EQ(total_native_blocks, 2u);
+    EXPECT_EQ(total_native_insns, 1u + 5u);
+    EXPECT_EQ(cpu.pc, 0x3000u);
 }
 
 TEST_F(Dispatcher, RoutineEnteredAtAnAddressItDoesNotContain) {

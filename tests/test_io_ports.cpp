@@ -11,6 +11,9 @@
 #include "host/input_state.h"
 #include "platform/os/os.h"
 #include "sound/sound_state.h"
+#include "video/palette.h"
+#include "video/video.h"
+#include "video/video_state.h"
 
 namespace {
 
@@ -118,26 +121,35 @@ TEST_F(IoPorts, WordFormsSplitIntoTwoBytes) {
 }
 
 TEST_F(IoPorts, SystemLatches) {
-    const uint8_t* game_page0 = bus_config().program_rom;
-    struct { uint32_t address; const uint8_t* page0; bool backup_writable; int system_sound; } cases[] = {
-        {0x3A0013, game_page0, false, 1},       // k = 1 cleared: the game's vectors
-        {0x3A001D, game_page0, true, 1},        // k = 6 cleared: backup RAM writable
-        {0x3A001B, game_page0, true, 0},        // k = 5 cleared: game fix layer and sound ROM
-        {0x3A0012, game_page0, true, 0},        // even: nothing
-        {0x3A0011, game_page0, true, 0},        // k = 0, 2, 3, 4: nothing
-        {0x3A0005, game_page0, true, 0},
-        {0x3A0017, game_page0, true, 0},
-        {0x3A0019, game_page0, true, 0},
-        {0x3BFF03, vectors_page, true, 0},      // k = 1 set, high mirror
-        {0x3A000D, vectors_page, false, 0},     // k = 6 set: locked
-        {0x3A000B, vectors_page, false, 1},     // k = 5 set
+    const uint8_t* game = bus_config().program_rom;
+    const uint8_t* sys = vectors_page;
+    // What each latch's owner shows afterwards: page 0, backup RAM writable, the system fix
+    // layer and sound ROM, the palette bank.
+    struct { uint32_t address; const uint8_t* page0; bool backup; int system_roms; int bank; } cases[] = {
+        {0x3A0013, game, false, 1, 0},   // k = 1 cleared: the game's vectors
+        {0x3A001D, game, true, 1, 0},    // k = 6 cleared: backup RAM writable
+        {0x3A001B, game, true, 0, 0},    // k = 5 cleared: the game's fix layer and sound ROM
+        {0x3A000F, game, true, 0, 1},    // k = 7 set: palette bank 1
+        {0x3A0012, game, true, 0, 1},    // an even address: nothing
+        {0x3A0011, game, true, 0, 1},    // k = 0, 2, 3, 4: nothing
+        {0x3A0005, game, true, 0, 1},
+        {0x3A0017, game, true, 0, 1},
+        {0x3A0019, game, true, 0, 1},
+        {0x3BFF03, sys, true, 0, 1},     // k = 1 set, through the region's top mirror
+        {0x3A000D, sys, false, 0, 1},    // k = 6 set: locked
+        {0x3A000B, sys, false, 1, 1},    // k = 5 set
+        {0x3A001F, sys, false, 1, 0},    // k = 7 cleared
     };
     use_system_sound_rom = 1;
+    video_select_system_fix(1);
+    palette_select_bank(0);
     for (auto& c : cases) {
         io_write8(c.address, 0x00);
         EXPECT_EQ(cpu.read_pages[0], c.page0) << std::hex << c.address;
-        EXPECT_EQ(cpu.write_pages[0xD0] != nullptr, c.backup_writable) << std::hex << c.address;
-        EXPECT_EQ(use_system_sound_rom, c.system_sound) << std::hex << c.address;
+        EXPECT_EQ(cpu.write_pages[0xD0] != nullptr, c.backup) << std::hex << c.address;
+        EXPECT_EQ(use_system_sound_rom, c.system_roms) << std::hex << c.address;
+        EXPECT_EQ(fix_use_system, c.system_roms) << std::hex << c.address;
+        EXPECT_EQ(palette_bank, c.bank) << std::hex << c.address;
     }
 }
 

@@ -1,5 +1,5 @@
-// The 68000 disassembler: its text for a table of instructions, and its lengths and
-// mnemonics against the m68k objdump over every opcode word.
+// The 68000 disassembler: its text for a table of instructions, and its lengths, mnemonics
+// and operands against the m68k objdump over every opcode word.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -125,3 +125,38 @@ TEST(M68kInterp, DataDependentMultiplyTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Instruction words are read in place within a 64 KB block; at the end of a block, at an
+// odd PC or in a missing page they take the ordinary path, word by word.
+TEST(M68kInterp, FetchesAtBlockEndsOddAndMissingAddresses) {
+    interp_machine m;
+    for (uint32_t v = 2; v < 64; v++) m.long_at(v * 4, vector_handler);
+    cpu.flag_s = 1;
+    cpu.int_mask = 7;
+    cpu.a_regs[7] = supervisor_stack;
+
+    // MOVE.L #$11223344,D0 at $10FFFC: the immediate's low word lies in page $11.
+    m.words_at(0x10FFFC, {0x203C, 0x1122});
+    m.words_at(0x110000, {0x3344, 0x4E71});
+    cpu.pc = 0x10FFFC;
+    EXPECT_EQ(m.step(2), 12 + 4);
+    EXPECT_EQ(cpu.d_regs[0], 0x11223344u);
+    EXPECT_EQ(cpu.pc, 0x110004u);
+
+    // An odd PC runs the word at the even address below and keeps counting from the odd one.
+    m.words_at(code, {0x7005, 0x4E71});  // MOVEQ #5,D0; NOP
+    cpu.pc = code + 1;
+    m.step(1);
+    EXPECT_EQ(cpu.d_regs[0], 5u);
+    EXPECT_EQ(cpu.pc, code + 3);
+
+    // A missing page reads all ones: a line-1111 word, stacking its own address.
+    cpu.pc = 0x800000;
+    m.step(1);
+    EXPECT_EQ(cpu.pc, vector_handler);
+    EXPECT_EQ(mem_read32(cpu.a_regs[7] + 2), 0x800000u);
+}
+
+}  // namespace

@@ -44,7 +44,7 @@ void out(z80_state*, uint16_t, uint8_t) {}
 // A Z80 on 64 KB of RAM holding `code` at 0, with SP at $8000.
 void boot(z80_state& z, tiny_machine& m, std::initializer_list<uint8_t> code) {
     memset(m.mem, 0, sizeof m.mem);
-    memcpy(m.mem, code.begin(), code.size());
+    if (code.size()) memcpy(m.mem, code.begin(), code.size());
     z80_init(&z);
     z.mem_read = rd;
     z.mem_write = wr;
@@ -108,6 +108,28 @@ TEST(Z80Core, EiDelaysTheInterruptByOneInstruction) {
     z80_step(&z);                       // NOP, then taken
     EXPECT_EQ(z.pc, 0x38);
     EXPECT_EQ(z.tstates, 4u + 4 + 13);
+}
+
+// A run of DD/FD prefixes: each but the last is a 4 T-state step of its own, so even a memory
+// full of them never nests; the last one applies to the instruction after it.
+TEST(Z80Core, PrefixRunsStepOneByOne) {
+    z80_state z;
+    tiny_machine m;
+    boot(z, m, {});
+    memset(m.mem, 0xDD, sizeof m.mem);
+    for (int i = 0; i < 0x20000; i++) z80_step(&z);
+    EXPECT_EQ(z.tstates, 4u * 0x20000);
+    EXPECT_EQ(z.pc, 0);
+
+    boot(z, m, {0xDD, 0xFD, 0x21, 0x34, 0x12});   // DD FD LD IY,$1234
+    z80_step(&z);
+    EXPECT_EQ(z.pc, 1);
+    EXPECT_EQ(z.tstates, 4u);
+    z80_step(&z);
+    EXPECT_EQ(z.iy, 0x1234);
+    EXPECT_EQ(z.ix, 0);
+    EXPECT_EQ(z.tstates, 4u + 14);
+    EXPECT_EQ(z.r, 3);
 }
 
 TEST(Z80Core, DisabledInterruptKeepsTheRequest) {

@@ -42,4 +42,7 @@ uint32_t m68k_read_disassembler_32(uint32_t address);
 // The interpreter's stop state: 0 running, 1 stopped by STOP (left when an interrupt is
 // accepted), 2 halted. The bridge's interp_enter_stop / interp_clear_stop use it.
 unsigned m68k_get_stop_state();
+// The page tables may have changed (a bus fallback ran): the interpreter looks the page of
+// its code up again before the next instruction.
+void m68k_pages_changed();
 void m68k_set_stop_state(unsigned state);

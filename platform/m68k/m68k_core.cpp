@@ -12,6 +12,35 @@ handler handlers[0x10000];
 namespace {
 
 bool tables_built = false;
+uint8_t instruction_length[0x10000];  // bytes, from the decoder
+
+// Instruction fetches read the current 64 KB block of code in place: the dispatcher checks
+// that pc lies in the block it has looked up, is even, and that the longest instruction (10
+// bytes) starting there ends inside the block; the handlers then fetch with one load.
+// Anything else (a missing page, an odd pc, an instruction at the end of a block) copies the
+// instruction's words through the ordinary fetch path first. The block is looked up again
+// after every bus fallback, which may remap pages.
+constexpr uint32_t fetch_block_invalid = 0xFFFFFFFF;  // bits 15-1 set: no masked pc has them
+constexpr uint32_t block_mask = 0xFFFF0000;
+constexpr uint32_t last_in_place_start = 0xFFF6;
+
+[[gnu::noinline]] void locate_code(uint32_t pc) {
+    const uint8_t* p = cpu.read_pages[(pc >> 16) & 0xFF];
+    if (p && !(pc & 1) && (pc & 0xFFFF) <= last_in_place_start) {
+        core.fetch_block = pc & block_mask;
+        core.fetch_delta = reinterpret_cast<uintptr_t>(p) - (pc & block_mask);
+        return;
+    }
+    uint32_t op = interp_fetch16(pc);
+    unsigned length = instruction_length[op];
+    for (unsigned k = 0; k < length; k += 2) {
+        uint32_t w = k ? interp_fetch16(pc + k) : op;
+        core.fetch_copy[k] = uint8_t(w >> 8);
+        core.fetch_copy[k + 1] = uint8_t(w);
+    }
+    core.fetch_block = fetch_block_invalid;
+    core.fetch_delta = reinterpret_cast<uintptr_t>(core.fetch_copy) - pc;
+}
 
 void enter_supervisor() {
     if (!core.s) {
@@ -89,8 +118,10 @@ handler select(const m68k_decoded& d) {
 void build_tables() {
     handler illegal = select(m68k_decode(0x4AFC));
     for (uint32_t op = 0; op < 0x10000; op++) {
-        handler h = select(m68k_decode(uint16_t(op)));
+        m68k_decoded d = m68k_decode(uint16_t(op));
+        handler h = select(d);
         handlers[op] = h ? h : illegal;
+        instruction_length[op] = uint8_t(m68k_instruction_length(d));
     }
 }
 
@@ -118,7 +149,11 @@ int m68k_execute(int cycles) {
     core.remaining = cycles;
     check_interrupts();
     if (core.stop != stop_running) return cycles;
+    core.fetch_block = fetch_block_invalid;
     do {
+        uint32_t pc = core.pc;
+        if ((pc & (block_mask | 1)) != core.fetch_block || (pc & 0xFFFF) > last_in_place_start)
+            [[unlikely]] locate_code(pc);
         uint32_t op = fetch16();
         handlers[op](op);
     } while (core.remaining > 0);
@@ -139,6 +174,7 @@ void m68k_set_irq(unsigned level) {
 }
 
 unsigned m68k_get_stop_state() { return core.stop; }
+void m68k_pages_changed() { core.fetch_block = fetch_block_invalid; }
 void m68k_set_stop_state(unsigned state) { core.stop = uint8_t(state); }
 
 uint32_t m68k_get_reg(void*, m68k_register reg) {

@@ -25,11 +25,21 @@ struct core_state {
     uint32_t r[16];        // D0-D7, A0-A7; A7 is the active stack pointer
     uint32_t pc;           // all 32 bits as computed; fetches use the low 24
     uint32_t other_sp;     // USP while S = 1, SSP while S = 0
-    uint8_t x, n, z, v, c; // condition flags, 0 or 1
+    // N and Z are kept as a result: N is its sign, Z is set when it is 0. Most instructions
+    // then store one sign-extended value twice instead of computing two bits.
+    int32_t n_result;
+    uint32_t z_result;
+    uint8_t x, v, c;       // condition flags, 0 or 1
     uint8_t s, t, mask;    // supervisor bit, trace bit (carried only), interrupt mask 0-7
     uint8_t stop;
     uint8_t irq_level;     // the level posted by the host, 0-7
     uint8_t nmi_pending;   // a change of the level to 7 was latched
+    // Instruction fetches: the host address of the guest word at pc is fetch_delta + pc for
+    // the instruction being run. fetch_block is the 64 KB block of pc that fetch_delta
+    // serves, or fetch_block_invalid (see m68k_core.cpp).
+    uintptr_t fetch_delta;
+    uint32_t fetch_block;
+    uint8_t fetch_copy[10]; // an instruction's words when they cannot be read in place
     int budget;            // cycles granted to the running m68k_execute
     int remaining;         // cycles left of it; an instruction subtracts its time
 };
@@ -53,9 +63,11 @@ template <int S> inline uint32_t sign_extend(uint32_t v) {
 // ---- Memory --------------------------------------------------------------------------------
 
 INTERP_INLINE uint32_t fetch16() {
-    uint32_t w = interp_fetch16(core.pc);
-    core.pc += 2;
-    return w;
+    uint32_t pc = core.pc;
+    uint16_t w;
+    memcpy(&w, reinterpret_cast<const void*>(core.fetch_delta + pc), 2);
+    core.pc = pc + 2;
+    return __builtin_bswap16(w);
 }
 INTERP_INLINE uint32_t fetch32() {
     uint32_t hi = fetch16();
@@ -177,9 +189,14 @@ template <M MODE, int S> constexpr int ea_time() {
 
 // ---- Flags ---------------------------------------------------------------------------------
 
+INTERP_INLINE bool flag_n() { return core.n_result < 0; }
+INTERP_INLINE bool flag_z() { return core.z_result == 0; }
+INTERP_INLINE void set_n(bool n) { core.n_result = n ? -1 : 0; }
+INTERP_INLINE void set_z(bool z) { core.z_result = z ? 0 : 1; }
 template <int S> INTERP_INLINE void set_nz(uint32_t r) {
-    core.n = (r & size_msb<S>) != 0;
-    core.z = (r & size_mask<S>) == 0;
+    int32_t v = int32_t(sign_extend<S>(r));
+    core.n_result = v;
+    core.z_result = uint32_t(v);
 }
 template <int S> INTERP_INLINE void set_logic_flags(uint32_t r) {
     set_nz<S>(r);
@@ -202,8 +219,8 @@ template <int S> INTERP_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, u
         return r;
     }
     uint32_t r = (d + s + carry_in) & size_mask<S>;
-    core.n = (r & size_msb<S>) != 0;
-    if (r) core.z = 0;
+    set_n((r & size_msb<S>) != 0);
+    if (r) set_z(false);
     core.v = (((s ^ r) & (d ^ r)) & size_msb<S>) != 0;
     core.c = core.x = (((s & d) | (~r & (s | d))) & size_msb<S>) != 0;
     return r;
@@ -220,8 +237,8 @@ template <int S> INTERP_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, u
         return r;
     }
     uint32_t r = (d - s - borrow_in) & size_mask<S>;
-    core.n = (r & size_msb<S>) != 0;
-    if (r) core.z = 0;
+    set_n((r & size_msb<S>) != 0);
+    if (r) set_z(false);
     core.v = (((s ^ d) & (r ^ d)) & size_msb<S>) != 0;
     core.c = (((s & ~d) | (r & (s | ~d))) & size_msb<S>) != 0;
     if (set_x) core.x = core.c;
@@ -229,13 +246,13 @@ template <int S> INTERP_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, u
 }
 
 inline uint16_t get_sr() {
-    return uint16_t(core.t << 15 | core.s << 13 | core.mask << 8 | core.x << 4 | core.n << 3 |
-                    core.z << 2 | core.v << 1 | core.c);
+    return uint16_t(core.t << 15 | core.s << 13 | core.mask << 8 | core.x << 4 | flag_n() << 3 |
+                    flag_z() << 2 | core.v << 1 | core.c);
 }
 inline void set_ccr(uint32_t v) {
     core.x = (v >> 4) & 1;
-    core.n = (v >> 3) & 1;
-    core.z = (v >> 2) & 1;
+    set_n((v >> 3) & 1);
+    set_z((v >> 2) & 1);
     core.v = (v >> 1) & 1;
     core.c = v & 1;
 }
@@ -248,20 +265,20 @@ INTERP_INLINE bool condition(unsigned cc) {
     switch (cc & 15) {
     case cond_t: return true;
     case cond_f: return false;
-    case cond_hi: return !core.c && !core.z;
-    case cond_ls: return core.c || core.z;
+    case cond_hi: return !core.c && !flag_z();
+    case cond_ls: return core.c || flag_z();
     case cond_cc: return !core.c;
     case cond_cs: return core.c;
-    case cond_ne: return !core.z;
-    case cond_eq: return core.z;
+    case cond_ne: return !flag_z();
+    case cond_eq: return flag_z();
     case cond_vc: return !core.v;
     case cond_vs: return core.v;
-    case cond_pl: return !core.n;
-    case cond_mi: return core.n;
-    case cond_ge: return core.n == core.v;
-    case cond_lt: return core.n != core.v;
-    case cond_gt: return !core.z && core.n == core.v;
-    default: return core.z || core.n != core.v;  // le
+    case cond_pl: return !flag_n();
+    case cond_mi: return flag_n();
+    case cond_ge: return flag_n() == core.v;
+    case cond_lt: return flag_n() != core.v;
+    case cond_gt: return !flag_z() && flag_n() == core.v;
+    default: return flag_z() || flag_n() != core.v;  // le
     }
 }
 

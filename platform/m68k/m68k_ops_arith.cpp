@@ -229,8 +229,7 @@ template <bool SIGNED, M SRC> void op_div(uint32_t op) {
         core.v = 1;
     } else {
         d = remainder << 16 | (quotient & 0xFFFF);
-        core.n = (quotient & 0x8000) != 0;
-        core.z = (quotient & 0xFFFF) == 0;
+        set_nz<2>(quotient);
         core.v = 0;
     }
     use_cycles(t + ea_time<SRC, 2>());
@@ -243,11 +242,11 @@ template <bool SIGNED, M SRC> void op_div(uint32_t op) {
 template <M SRC> void op_chk(uint32_t op) {
     int16_t bound = int16_t(read_ea<SRC, 2>(op));
     int16_t dn = int16_t(D(op >> 9));
-    core.z = dn == 0;
+    set_z(dn == 0);
     core.v = 0;
     core.c = 0;
     if (dn < 0 || dn > bound) {
-        core.n = dn < 0;
+        set_n(dn < 0);
         bool found_above = dn > bound || int16_t(uint16_t(dn - bound)) > 0;
         exception(vector_chk, core.pc);
         use_cycles((found_above ? 38 : 40) + ea_time<SRC, 2>());

@@ -110,8 +110,7 @@ void op_unlk(uint32_t op) {
 template <int S, M DST> void op_clr(uint32_t op) {
     if constexpr (DST == M::dreg) write_dreg<S>(op, 0);
     else write_mem<S>(ea_address<DST, S>(op), 0);
-    core.n = 0;
-    core.z = 1;
+    set_nz<4>(0);
     core.v = 0;
     core.c = 0;
     if constexpr (DST == M::dreg) use_cycles(S == 4 ? 6 : 4);

@@ -90,7 +90,7 @@ template <int OP, bool DYNAMIC, M DST> void op_bit(uint32_t op) {
     const unsigned bit = number & (S == 4 ? 31 : 7);
     location<DST, S> dst(op);
     uint32_t d = dst.read();
-    core.z = !((d >> bit) & 1);
+    set_z(!((d >> bit) & 1));
     if constexpr (OP == bit_chg) dst.write(d ^ (1u << bit));
     else if constexpr (OP == bit_clr) dst.write(d & ~(1u << bit));
     else if constexpr (OP == bit_set) dst.write(d | (1u << bit));
@@ -120,9 +120,9 @@ uint32_t bcd_add(uint32_t s, uint32_t d) {
     bool carry = res > 0x9F;
     if (carry) res += 0x60;
     core.x = core.c = carry;
-    core.n = (res >> 7) & 1;
-    core.v = core.n;
-    if (res & 0xFF) core.z = 0;
+    set_n((res >> 7) & 1);
+    core.v = flag_n();
+    if (res & 0xFF) set_z(false);
     return res & 0xFF;
 }
 
@@ -134,10 +134,10 @@ template <bool NEGATE> uint32_t bcd_sub(uint32_t s, uint32_t d) {
     if (binary & 0x100) res -= 0x60;
     bool borrow = ((binary | res) & 0x100) != 0;  // also when the low correction went below 0
     core.x = core.c = borrow;
-    core.n = (res >> 7) & 1;
+    set_n((res >> 7) & 1);
     if (NEGATE) core.v = ((binary & ~res) >> 7) & 1;
-    else core.v = low_borrow ? 0 : core.n;
-    if (res & 0xFF) core.z = 0;
+    else core.v = low_borrow ? 0 : flag_n();
+    if (res & 0xFF) set_z(false);
     return res & 0xFF;
 }
 

@@ -98,8 +98,16 @@ inline void ret(z80_state* z) {
     z->wz = z->pc;
 }
 
+// A DD or FD prefix followed by another prefix does nothing but take its 4 T-states: the step
+// ends there and the next one starts at the second prefix, so a run of prefixes never nests.
+// No maskable interrupt is taken between a prefix and what follows it.
 template <int X> inline void index_prefix(z80_state* z) {
     z->tstates += index_prefix_cycles;
+    uint8_t next = z80_rd(z, z->pc);
+    if (next == 0xDD || next == 0xFD) {
+        z->ei_pending = 1;
+        return;
+    }
     exec_main<X>(z, z80_fetch_op(z));
 }
 

@@ -29,7 +29,7 @@ struct z80_state {
     uint8_t i, r;
     uint8_t iff1, iff2, im;
     uint8_t halted;
-    uint8_t ei_pending;     // the last instruction was EI: no maskable interrupt after it
+    uint8_t ei_pending;     // the last step was EI (or a lone prefix): no maskable interrupt after it
     uint8_t irq;            // the /INT input, set by the owner before a step; cleared when taken
     uint8_t nmi;            // a latched NMI, taken after the next instruction
 
