@@ -55,7 +55,10 @@ void frontend_audio(const stereo_frame* frames, size_t n) {
             fwrite(bytes, 4, chunk, frontend.wav_file);
             done += chunk;
         }
-        frontend.wav_data_bytes += uint32_t(4 * n);
+        // The header's sizes stop at the largest a RIFF file can state (about 5.4 hours);
+        // the samples after that are still written.
+        uint64_t total = uint64_t(frontend.wav_data_bytes) + 4 * n;
+        frontend.wav_data_bytes = uint32_t(total < wav_data_max ? total : wav_data_max);
     }
     if (!frontend.headless && !frontend.mute) sdl_queue_audio(frames, n);
 }

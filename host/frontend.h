@@ -25,6 +25,7 @@ constexpr int record_height = 448;
 constexpr int wav_sample_rate = 55555;
 constexpr int wav_channels = 2;
 constexpr int wav_header_size = 44;
+constexpr uint32_t wav_data_max = 0xFFFFFFFFu - 36;   // the RIFF size field holds data + 36
 
 int frontend_init(const char* title, int scale, int fullscreen, int headless,
                   const char* record_path);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "host/frontend.h"
-#include "host/rom_loader.h"
 
 static uint32_t crc32_table[256];
 
@@ -41,8 +40,18 @@ void png_write_chunk(FILE* f, const char type[4], const uint8_t* data, uint32_t 
 constexpr size_t stored_block_max = 65535;
 
 int write_png(const char* path, const uint32_t* pixels, int width, int height) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return -1;
+    // Both buffers first: a screenshot that finds no memory is one that cannot be written.
+    size_t row_bytes = 3 * size_t(width) + 1;
+    size_t raw_size = size_t(height) * row_bytes;
+    size_t blocks = raw_size / stored_block_max + 1;
+    uint8_t* raw = static_cast<uint8_t*>(malloc(raw_size + 1));
+    uint8_t* z = static_cast<uint8_t*>(malloc(raw_size + 5 * blocks + 6));
+    FILE* f = raw && z ? fopen(path, "wb") : nullptr;
+    if (!f) {
+        free(raw);
+        free(z);
+        return -1;
+    }
     static const uint8_t signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     fwrite(signature, 1, 8, f);
     // IHDR: width, height, bit depth 8, colour type 2 (RGB), compression, filter, interlace 0
@@ -54,9 +63,6 @@ int write_png(const char* path, const uint32_t* pixels, int width, int height) {
     png_write_chunk(f, "IHDR", ihdr, sizeof ihdr);
 
     // Raw image data: per row the filter type 0, then R, G, B of every pixel.
-    size_t row_bytes = 3 * size_t(width) + 1;
-    size_t raw_size = size_t(height) * row_bytes;
-    uint8_t* raw = static_cast<uint8_t*>(host_alloc(raw_size));
     uint8_t* r = raw;
     for (int y = 0; y < height; y++) {
         *r++ = 0;
@@ -69,8 +75,6 @@ int write_png(const char* path, const uint32_t* pixels, int width, int height) {
     }
 
     // zlib stream: header 78 01, stored blocks (BFINAL, LEN, ~LEN, data), Adler-32.
-    size_t blocks = raw_size / stored_block_max + 1;
-    uint8_t* z = static_cast<uint8_t*>(host_alloc(raw_size + 5 * blocks + 6));
     size_t n = 0;
     z[n++] = 0x78;
     z[n++] = 0x01;

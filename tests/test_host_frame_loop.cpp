@@ -11,6 +11,7 @@
 #include "host/frame_loop.h"
 #include "host/runtime.h"
 #include "video/video.h"
+#include "video/video_state.h"
 
 class FrameLoop : public testing::Test {
 protected:
@@ -80,4 +81,22 @@ TEST_F(FrameLoop, TargetAlreadyReachedDoesNothing) {
     int64_t c = cpu.cycles;
     run_until(100);
     EXPECT_EQ(cpu.cycles, c);
+}
+
+TEST_F(FrameLoop, VideoTimerIsServedAtEachOfItsDeadlines) {
+    // A repeating timer with interrupts on: reload 99 counts at half the clock, 200 cycles.
+    timer_ctrl = timer_irq_enable | timer_auto_repeat;
+    timer_reload = 99;
+    timer_deadline = 1000;
+    irq_pending = 0;
+    run_until(1000 + 3 * 200 + 1);
+    EXPECT_EQ(timer_deadline, 1000 + 4 * 200);   // fired at 1000, 1200, 1400 and 1600
+    EXPECT_EQ(irq_pending, irq_timer_bit);
+    // Due together with the watchdog: the reset, served after the timer, drops its request.
+    timer_ctrl = timer_irq_enable;
+    timer_deadline = watchdog_deadline;
+    irq_pending = 0;
+    run_until(watchdog_deadline);
+    EXPECT_EQ(irq_pending, irq_reset_bit);
+    EXPECT_EQ(timer_deadline, INT64_MAX);
 }

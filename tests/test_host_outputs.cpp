@@ -117,6 +117,21 @@ TEST(Wav, HeaderIsRewrittenWithTheSizesAtClose) {
     EXPECT_EQ(sox_info(path), "55555 2 939");
 }
 
+TEST(Wav, SizesStopAtTheLargestARiffFileStates) {
+    frontend = {};
+    frontend.headless = 1;
+    std::string path = scratch_dir() + "/long.wav";
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    frontend.wav_data_bytes = wav_data_max - 4;   // as after about 5.4 hours
+    stereo_frame two[2] = {};
+    frontend_audio(two, 2);
+    EXPECT_EQ(frontend.wav_data_bytes, wav_data_max);
+    frontend_close();
+    std::string f = read_file(path);
+    EXPECT_EQ(f.size(), 44u + 8u);   // the samples are all there
+    EXPECT_EQ(f.substr(4, 4), "\xFF\xFF\xFF\xFF");
+}
+
 TEST(Wav, UnwritablePathIsAnError) {
     frontend = {};
     testing::internal::CaptureStderr();

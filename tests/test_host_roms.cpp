@@ -141,3 +141,16 @@ TEST(GameDescriptor, ThisGamesValues) {
     EXPECT_STREQ(g.sample_rom_files[2], "swc12-pcm3.bin");
     EXPECT_EQ(g.sample_rom_files[3], nullptr);
 }
+
+// Memory that cannot be had ends the run with an "error: " line and status 1. (The address
+// sanitizer reports such a request itself, so that build skips this.)
+TEST(RomBytesDeathTest, AllocationFailureEndsTheRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer stops huge requests itself";
+#else
+    const size_t huge = SIZE_MAX / 2;
+    EXPECT_EXIT(host_alloc(huge), testing::ExitedWithCode(1), "^error: out of memory");
+    EXPECT_EXIT(host_calloc(huge), testing::ExitedWithCode(1), "^error: out of memory");
+    EXPECT_EXIT(host_realloc(nullptr, huge), testing::ExitedWithCode(1), "^error: out of memory");
+#endif
+}

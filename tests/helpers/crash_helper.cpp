@@ -1,8 +1,10 @@
 // Crashes on purpose, with the crash report installed, in the way its argument names:
 //   access   an invalid write          deep   an invalid write 40 calls down
 //   divide   an integer divide by 0    illegal  an undefined instruction
+//   nosymbol an undefined instruction in code that no module or symbol covers
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "host/crash_report.h"
 
@@ -33,6 +35,15 @@ NO_CHECKS int crash_deep(int depth) {
     return deep_next(depth - 1) + here;
 }
 
+NO_CHECKS void crash_without_symbols() {
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return;
+    static const unsigned char ud2[] = {0x0F, 0x0B};
+    memcpy(page, ud2, sizeof ud2);
+    reinterpret_cast<void (*)()>(page)();
+}
+
 int main(int argc, char** argv) {
     install_crash_report();
     const char* mode = argc > 1 ? argv[1] : "access";
@@ -40,6 +51,7 @@ int main(int argc, char** argv) {
     if (!strcmp(mode, "deep")) return crash_deep(40);
     if (!strcmp(mode, "divide")) return crash_divide();
     if (!strcmp(mode, "illegal")) crash_illegal();
+    if (!strcmp(mode, "nosymbol")) crash_without_symbols();
     fprintf(stderr, "unknown mode %s\n", mode);
     return 3;
 }
