@@ -3,25 +3,9 @@
 # driver and dummy audio driver; Escape, sent with xdotool, ends the run with status 0.
 set -uo pipefail
 : "${HALVORN:?}" "${HALVORN_ROM_DIR:?}"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$(dirname "$0")/../helpers/xvfb_session.sh"
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 pids+=($!)
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 sleep 0.5
 
 "$HALVORN" --rom-path "$HALVORN_ROM_DIR" --scale 2 2>"$work/run.err" &
