@@ -255,6 +255,17 @@ TEST(Ym2610AdpcmB, DeltaNSetsTheRateRepeatLoopsAndLevelPanScale) {
         s.f.reg(0, 0x10, 0x01);                     // reset stops it
         EXPECT_EQ(peak(s.f.run(100)), 0);
     }
+    {
+        // a second start in the middle plays the sample from its start again
+        adpcm_b_setup s, once;
+        place(s.f.host, 0x1000, 0x100, enc);
+        place(once.f.host, 0x1000, 0x100, enc);
+        s.play(1, 2, 0x8000);
+        s.f.run(700);
+        s.f.reg(0, 0x10, 0x80);
+        once.play(1, 2, 0x8000);
+        EXPECT_EQ(s.f.run(2100), once.f.run(2100));
+    }
     struct row { uint8_t pan, level; double left, right; } rows[] = {
         {0xC0, 0xFF, 1, 1}, {0x80, 0xFF, 1, 0}, {0x40, 0xFF, 0, 1}, {0xC0, 0x80, 0.502, 0.502}};
     int32_t full = 0;
