@@ -1,8 +1,14 @@
 // The line renderer's cost per raster line: a crowded scene (every line at the 96-sprite limit,
-// full-width sprites, a full fix layer) and scenes laid out as the demo's screens lay them out,
-// drawn with the ROM set's own tiles.
+// full-width sprites, a full fix layer), scenes laid out as the demo's screens lay them out,
+// and the demo's own frames: the real program runs the ROM set to a frame, and its video RAM
+// and palette are drawn again and again. All with the ROM set's own tiles.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <string>
+
+#include "host/game_descriptor.h"
+#include "host/runtime.h"
 #include "tests/video_rom_set.h"
 #include "video/palette.h"
 #include "video/video.h"
@@ -78,9 +84,36 @@ void scene_shrink() {
     fill_fix(0x20);
 }
 
-void draw_frames(benchmark::State& state, void (*scene)()) {
-    load_rom_set();
-    scene();
+// What a frame of the demo leaves in video RAM and palette RAM.
+struct demo_state {
+    uint16_t vram[vram_words];
+    uint16_t palette[2][palette_entries];
+    int bank;
+    uint8_t anim;
+    int use_system_fix;
+};
+
+// Runs the program headless to the end of a frame (interpreter only) and keeps its video state.
+const demo_state& demo_frame_state(int frame) {
+    static demo_state states[2048];
+    static bool have[2048];
+    if (!have[frame]) {
+        std::string frames = std::to_string(frame + 1);
+        const char* argv[] = {"video_bench", "--headless", "--rom-path", HALVORN_ROM_DIR, "--frames",
+                              frames.c_str(), nullptr};
+        runtime_main(6, const_cast<char**>(argv), &swc12_descriptor, nullptr, 0);
+        demo_state& s = states[frame];
+        memcpy(s.vram, vram, sizeof s.vram);
+        memcpy(s.palette, palette_ram, sizeof s.palette);
+        s.bank = palette_bank;
+        s.anim = anim_counter;
+        s.use_system_fix = fix_use_system;
+        have[frame] = true;
+    }
+    return states[frame];
+}
+
+void draw_lines(benchmark::State& state) {
     int64_t lines = 0;
     for (auto _ : state) {
         for (int y = 0; y < screen_height; y++) video_draw_line(y, frame_buffer + y * screen_width);
@@ -91,15 +124,40 @@ void draw_frames(benchmark::State& state, void (*scene)()) {
         double(lines) / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void draw_frames(benchmark::State& state, void (*scene)()) {
+    load_rom_set();
+    scene();
+    draw_lines(state);
+}
+
+// The program frees the tile caches at its end: they are made again from the ROM set, and the
+// converted palette from the raw words the frame left.
+void draw_demo_frame(benchmark::State& state, int frame) {
+    const demo_state& s = demo_frame_state(frame);
+    rom_set_video_init();
+    memcpy(vram, s.vram, sizeof s.vram);
+    for (int b = 0; b < 2; b++) {
+        palette_select_bank(b);
+        for (int i = 0; i < palette_entries; i++) palette_write(0x400000 + 2 * uint32_t(i), s.palette[b][i]);
+    }
+    palette_select_bank(s.bank);
+    anim_counter = s.anim;
+    video_select_system_fix(s.use_system_fix);
+    draw_lines(state);
+}
+
 void BM_crowded(benchmark::State& s) { draw_frames(s, scene_crowded); }
-void BM_demo_test_card(benchmark::State& s) { draw_frames(s, scene_test_card); }
-void BM_demo_line_limit(benchmark::State& s) { draw_frames(s, scene_line_limit); }
-void BM_demo_shrink(benchmark::State& s) { draw_frames(s, scene_shrink); }
+void BM_like_test_card(benchmark::State& s) { draw_frames(s, scene_test_card); }
+void BM_like_line_limit(benchmark::State& s) { draw_frames(s, scene_line_limit); }
+void BM_like_shrink(benchmark::State& s) { draw_frames(s, scene_shrink); }
+void BM_demo_frame(benchmark::State& s) { draw_demo_frame(s, int(s.range(0))); }
 
 BENCHMARK(BM_crowded);
-BENCHMARK(BM_demo_test_card);
-BENCHMARK(BM_demo_line_limit);
-BENCHMARK(BM_demo_shrink);
+BENCHMARK(BM_like_test_card);
+BENCHMARK(BM_like_line_limit);
+BENCHMARK(BM_like_shrink);
+// System screen, text, test card, shrink, flips, line limit, raster bars.
+BENCHMARK(BM_demo_frame)->Arg(40)->Arg(150)->Arg(370)->Arg(600)->Arg(840)->Arg(1100)->Arg(1360);
 
 }  // namespace
 

@@ -101,7 +101,8 @@ void run_fallback() {
 
 }  // namespace
 
-// Allocation failures end the run: without its tables the dispatcher cannot run anything.
+// Builds the slots from the entry table and starts the run's record empty (misses, profile,
+// statistics). Allocation failures end the run: without its tables nothing can be run.
 void exec_init(const entry_point* table, uint64_t count, int only) {
     if (!dispatch_slots) {
         dispatch_slots =

@@ -10,5 +10,6 @@ constexpr int64_t watchdog_period = 8 * cycles_per_frame - 1;             // 1,6
 
 extern int64_t frame_start;
 extern int64_t watchdog_deadline;
+extern int64_t watchdog_last_reset;   // cycles when the watchdog last reset the machine; -1 never
 
 void watchdog_kick();

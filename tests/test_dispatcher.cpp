@@ -9,6 +9,8 @@
 #include "core/cpu_state.h"
 #include "core/exec.h"
 #include "core/verify.h"
+#include "video/video.h"
+#include "video/video_state.h"
 
 namespace {
 
@@ -314,6 +316,45 @@ TEST_F(Dispatcher, InterpreterOnlyRunsSlicesAndRecordsNothing) {
     EXPECT_EQ(miss_count, 0u);
     EXPECT_EQ(total_interp_insns, 0u);
     for (auto& p : profile_table) EXPECT_EQ(p.count, 0u);
+}
+
+// Devices reached from inside the interpreter: arming the video timer lowers the target and
+// ends the running slice after that instruction; an acknowledge re-posts the level.
+TEST_F(Dispatcher, TimerArmedInsideASliceEndsIt) {
+    video_reset();
+    put_words(&rom[0x7100], {
+        0x33FC, timer_arm_on_reload, 0x003C, 0x0006,   // MOVE.W #arm-on-reload,$3C0006
+        0x33FC, 0x0000, 0x003C, 0x0008,                // MOVE.W #0,$3C0008
+        0x33FC, 100, 0x003C, 0x000A,                   // MOVE.W #100,$3C000A: arms
+        0x60FE,                                        // BRA.S *
+    });
+    exec_init(table, sizeof table / sizeof table[0], 1);
+    cpu.pc = 0x7100;
+    exec_run(1000000);
+    // The interpreter's cycles reach the counter when its slice returns: the timer counts
+    // from the start of the slice, 2 x (100 + 1) cycles.
+    EXPECT_EQ(cpu.cycle_target, 202);
+    EXPECT_GE(cpu.cycles, 202);
+    EXPECT_LT(cpu.cycles, 212);
+    video_reset();
+}
+
+TEST_F(Dispatcher, AcknowledgeInsideTheInterpreterRepostsTheLevel) {
+    video_reset();
+    put_words(&rom[0x7200], {
+        0x33FC, 0x0002, 0x003C, 0x000C,   // MOVE.W #2,$3C000C: the timer request is done
+        0x46FC, 0x2000,                   // MOVE.W #$2000,SR
+        0x60FE,                           // BRA.S *
+    });
+    exec_init(table, sizeof table / sizeof table[0], 1);
+    cpu.int_mask = 7;
+    irq_pending = irq_timer_bit | irq_vblank_bit;
+    cpu.pc = 0x7200;
+    exec_run(400);
+    EXPECT_EQ(irq_pending, irq_vblank_bit);
+    EXPECT_EQ(cpu.int_mask, 1) << "level 1 entered, not the level posted at the start";
+    EXPECT_EQ(mem_read32(cpu.a_regs[7] + 2), 0x720Cu) << "entered right after the SR write";
+    irq_pending = 0;
 }
 
 // With verification on, every routine the dispatcher runs is checked against the

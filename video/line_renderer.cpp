@@ -88,6 +88,18 @@ const shrink_columns shrink_lists[16] = {
 void draw_sprite_columns(const uint8_t* pixels, int hs, bool hflip, int x,
                          const uint32_t* colours, uint32_t* row) {
     const shrink_columns& s = shrink_lists[hs];
+    // The common case, a full-width tile wholly on the screen, without the per-pixel edge tests.
+    if (s.count == 16 && x <= screen_width - 16) {
+        uint32_t* out = row + x;
+        if (hflip) {
+            for (int k = 0; k < 16; k++)
+                if (uint8_t code = pixels[15 - k]) out[k] = colours[code];
+        } else {
+            for (int k = 0; k < 16; k++)
+                if (uint8_t code = pixels[k]) out[k] = colours[code];
+        }
+        return;
+    }
     int c = x;
     for (int i = 0; i < s.count; i++) {
         int k = s.column[i];

@@ -1,4 +1,5 @@
 // POSIX side of the host layer.
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -7,8 +8,16 @@
 int os_executable_path(char* buf, size_t size) {
     if (size == 0) return -1;
     ssize_t n = readlink("/proc/self/exe", buf, size - 1);
-    if (n < 0) return -1;
+    if (n <= 0 || size_t(n) >= size - 1) return -1;
     buf[n] = '\0';
+    return 0;
+}
+
+int os_executable_dir(char* buf, size_t size) {
+    if (os_executable_path(buf, size) != 0) return -1;
+    char* slash = strrchr(buf, '/');
+    if (!slash) return -1;
+    *slash = '\0';
     return 0;
 }
 

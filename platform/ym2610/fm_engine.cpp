@@ -128,6 +128,12 @@ inline uint32_t key_code(uint32_t fnum, uint32_t block) {
     return block << 2 | f11 << 1 | n3;
 }
 
+inline bool channel_idle(const fm_channel& ch) {
+    for (const fm_operator& op : ch.op)
+        if (op.eg_state != eg_release || op.attenuation < eg_silent) return false;
+    return true;
+}
+
 inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
@@ -435,6 +441,12 @@ void fm_engine::clock(int32_t& left, int32_t& right) {
     for (int i = 0; i < fm_channel_slots; i++) {
         if (!(m_channel_mask >> i & 1)) continue;
         fm_channel& ch = m_ch[i];
+        if (channel_idle(ch)) {
+            // Every operator has released to silence: the channel gives 0 and nothing in it
+            // changes that can be heard (a key on starts each phase from 0 again).
+            ch.feedback_in[0] = ch.feedback_in[1] = 0;
+            continue;
+        }
         int32_t v = channel_output(ch, i);
         if (ch.pan & 2) left += v;
         if (ch.pan & 1) right += v;

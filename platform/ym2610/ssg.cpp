@@ -31,39 +31,57 @@ void ssg_unit::reset() {
     m_env_step = 31;
     m_env_flip = 0;
     m_env_holding = 0;
+    for (int c = 0; c < 3; c++) m_tone_period[c] = 1;
+    m_noise_period = 2;
+    m_env_period = 1;
+    update_amplitudes();
+}
+
+// A period of 0 counts as 1.
+static uint32_t at_least_one(uint32_t period) { return period ? period : 1; }
+
+void ssg_unit::update_amplitudes() {
+    uint32_t env = m_env_step ^ m_env_flip;
+    for (int c = 0; c < 3; c++) {
+        uint8_t vol = m_regs[8 + c];
+        uint32_t dac = (vol & 0x10) ? env : (vol & 15) ? (uint32_t)(vol & 15) * 2 + 1 : 0;
+        m_amplitude[c] = volumes.level[dac];
+    }
 }
 
 void ssg_unit::write(uint8_t reg, uint8_t data) {
     reg &= 15;
     m_regs[reg] = data;
-    if (reg == 0x0D) {
+    if (reg < 6) {
+        int c = reg >> 1;
+        m_tone_period[c] = at_least_one((m_regs[2 * c + 1] & 15) << 8 | m_regs[2 * c]);
+    } else if (reg == 0x06) {
+        m_noise_period = 2 * at_least_one(data & 0x1F);
+    } else if (reg == 0x0B || reg == 0x0C) {
+        m_env_period = at_least_one(m_regs[0x0C] << 8 | m_regs[0x0B]);
+    } else if (reg == 0x0D) {
         m_env_count = 0;
         m_env_step = 31;
         m_env_flip = (data & shape_attack) ? 31 : 0;
         m_env_holding = 0;
     }
+    update_amplitudes();
 }
 
 void ssg_unit::tick() {
     for (int c = 0; c < 3; c++) {
-        uint32_t period = (m_regs[2 * c + 1] & 15) << 8 | m_regs[2 * c];
-        if (period == 0) period = 1;
-        if (++m_tone_count[c] >= period) {
+        if (++m_tone_count[c] >= m_tone_period[c]) {
             m_tone_count[c] = 0;
             m_tone_out[c] ^= 1;
         }
     }
-    uint32_t np = m_regs[6] & 0x1F;
-    if (np == 0) np = 1;
-    if (++m_noise_count >= 2 * np) {
+    if (++m_noise_count >= m_noise_period) {
         m_noise_count = 0;
         // 17-bit shift register, taps at bits 0 and 3
         uint32_t bit = (m_noise_lfsr ^ (m_noise_lfsr >> 3)) & 1;
         m_noise_lfsr = (m_noise_lfsr >> 1) | (bit << 16);
     }
-    uint32_t ep = m_regs[0x0C] << 8 | m_regs[0x0B];
-    if (ep == 0) ep = 1;
-    if (!m_env_holding && ++m_env_count >= ep) {
+    if (!m_env_holding && ++m_env_count >= m_env_period) {
         m_env_count = 0;
         if (m_env_step > 0) {
             m_env_step--;
@@ -80,6 +98,7 @@ void ssg_unit::tick() {
                 m_env_step = 31;
             }
         }
+        update_amplitudes();
     }
 }
 
@@ -87,22 +106,33 @@ void ssg_unit::tick() {
 // in the mixer counts as open) and at -level otherwise.
 int32_t ssg_unit::level() const {
     uint8_t mixer = m_regs[7];
-    uint32_t env = m_env_step ^ m_env_flip;
     int32_t sum = 0;
     for (int c = 0; c < 3; c++) {
-        uint8_t vol = m_regs[8 + c];
-        uint32_t dac = (vol & 0x10) ? env : (vol & 15) ? (uint32_t)(vol & 15) * 2 + 1 : 0;
         bool tone = m_tone_out[c] || (mixer >> c & 1);
         bool noise = (m_noise_lfsr & 1) || (mixer >> (c + 3) & 1);
-        sum += (tone && noise) ? volumes.level[dac] : -volumes.level[dac];
+        sum += (tone && noise) ? m_amplitude[c] : -m_amplitude[c];
     }
     return sum;
 }
 
 int32_t ssg_unit::run(uint32_t clocks) {
+    uint32_t left = clocks;
+    auto silent = [this] { return !m_amplitude[0] && !m_amplitude[1] && !m_amplitude[2]; };
+    if (silent()) {
+        // all three DACs at 0: only the counters move, tick by tick, until the span ends or
+        // the envelope brings a level up (the rest of the span is then averaged as usual)
+        while (left >= m_clock_rest && silent()) {
+            left -= m_clock_rest;
+            tick();
+            m_clock_rest = ssg_tick_clocks;
+        }
+        if (silent()) {
+            m_clock_rest -= left;
+            return 0;
+        }
+    }
     // Average the output over the span, tick by tick, weighting the partial ticks.
     int64_t acc = 0;
-    uint32_t left = clocks;
     while (left > 0) {
         if (m_clock_rest == 0) {
             tick();

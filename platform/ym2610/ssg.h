@@ -28,6 +28,7 @@ public:
 
 private:
     void tick();
+    void update_amplitudes();
     int32_t level() const;
 
     uint8_t m_regs[16];
@@ -40,4 +41,9 @@ private:
     uint8_t m_env_step;           // 31 down to 0
     uint8_t m_env_flip;           // 0 or 31, XORed into the step
     uint8_t m_env_holding;
+    // decoded from the registers
+    uint32_t m_tone_period[3];
+    uint32_t m_noise_period;      // in ticks: 2 x NP
+    uint32_t m_env_period;
+    int32_t m_amplitude[3];       // each channel's DAC output now
 };

@@ -1,0 +1,182 @@
+// Start-up, the frame loop line by line, running to a cycle target, the watchdog, shutdown.
+#include "host/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/bus.h"
+#include "core/cpu_state.h"
+#include "core/exec.h"
+#include "core/io_ports.h"
+#include "host/crash_report.h"
+#include "host/frame_loop.h"
+#include "host/frontend.h"
+#include "host/input_script.h"
+#include "host/options.h"
+#include "host/rom_loader.h"
+#include "sound/sound.h"
+#include "video/palette.h"
+#include "video/video.h"
+
+int64_t frame_start;
+int64_t watchdog_deadline;
+int64_t watchdog_last_reset = -1;
+static stereo_frame audio_out_buffer[audio_out_frames];
+
+constexpr uint64_t system_rom_size = 0x20000;   // the part that is byte-swapped
+
+void watchdog_kick() { watchdog_deadline = cpu.cycles + watchdog_period; }
+
+void machine_reset() {
+    irq_pending = irq_reset_bit;   // pending levels 1 and 2 are dropped
+    bus_reset();
+    video_reset();
+    palette_select_bank(0);
+    video_select_system_fix(1);
+    sound_select_system_rom(1);
+    sound_reset();
+    cpu_reset();
+    watchdog_deadline = cpu.cycles + watchdog_period;
+}
+
+void run_until(int64_t target) {
+    if (cpu.cycles >= target) return;
+    do {
+        int64_t t = target;
+        if (video_timer_deadline() < t) t = video_timer_deadline();
+        if (watchdog_deadline < t) t = watchdog_deadline;
+        if (t > cpu.cycles) exec_run(t);
+        // The timer first: a reset due at the same moment then drops its request.
+        if (cpu.cycles >= video_timer_deadline()) video_timer_fire();
+        if (cpu.cycles >= watchdog_deadline) {
+            watchdog_last_reset = cpu.cycles;
+            machine_reset();
+        }
+    } while (cpu.cycles < target);
+}
+
+void run_frame(const input_state* inputs) {
+    io_set_input(inputs);
+    int64_t f = frame_start;
+    for (int k = 0; k < lines_per_frame; k++) {
+        run_until(f + cycles_per_line * k);
+        if (k >= first_drawn_line && k < first_drawn_line + screen_height) {
+            int y = k - first_drawn_line;
+            video_draw_line(y, frame_buffer + y * screen_width);
+        }
+        if (k == vblank_line) {
+            run_until(f + vblank_line * cycles_per_line + vblank_offset);
+            video_vblank();
+        }
+    }
+    // The frame start moves before the rest of line 263 runs: video's line counter already
+    // counts from the new frame there.
+    frame_start = f + cycles_per_frame;
+    run_until(frame_start);
+}
+
+int runtime_load_roms(const runtime_options& o, const game_descriptor* game, loaded_roms* r) {
+    r->program = load_program_rom(o.rom_path, game);
+    r->system = read_rom_file(o.bios_path, o.bios_file, &r->system_size);
+    r->system_fix = read_rom_file(o.bios_path, "systext.bin", &r->system_fix_size);
+    r->system_sound = read_rom_file(o.bios_path, "syssnd.bin", &r->system_sound_size);
+    r->line_table = read_rom_file(o.bios_path, "syszoom.bin", &r->line_table_size);
+    r->sprites = load_sprite_roms(o.rom_path, game);
+    r->fix = read_rom_file(o.rom_path, game->fix_rom_file, &r->fix_size);
+    r->sound = read_rom_file(o.rom_path, game->sound_rom_file, &r->sound_size);
+    if (!r->program || !r->system || !r->system_fix || !r->system_sound || !r->line_table ||
+        !r->sprites || !r->fix || !r->sound) {
+        fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
+        return 1;
+    }
+    if (r->system_size < system_rom_size) {
+        fprintf(stderr, "error: %s is not a 128 KB system ROM\n", o.bios_file);
+        return 1;
+    }
+    swap_bytes16(r->system, system_rom_size);
+    r->sample_count = 0;
+    for (int i = 0; i < max_sample_roms && game->sample_rom_files[i]; i++) {
+        r->samples[i] = read_rom_file(o.rom_path, game->sample_rom_files[i], &r->sample_sizes[i]);
+        if (!r->samples[i]) return 1;
+        r->sample_count++;
+    }
+    return 0;
+}
+
+int runtime_start_machine(const runtime_options& o, const game_descriptor* game,
+                         loaded_roms* r, const entry_point* table, uint64_t count) {
+    machine_config config = {};
+    config.program_rom = r->program;
+    config.program_rom_size = game->program_rom_size;
+    config.system_rom = r->system;
+    config.system_rom_size = r->system_size;
+    config.has_backup_ram = 1;
+    config.bank_register_address = game->bank_register_address;
+    bus_init(&config);
+    io_init(1);
+    // The system files go with their real sizes: video and sound read a short one only as
+    // far as it reaches.
+    video_init(r->sprites, game->sprite_rom_size, r->fix, r->fix_size, r->system_fix,
+               r->system_fix_size, r->line_table, r->line_table_size, int(game->fix_bank_type));
+    free(r->sprites);
+    r->sprites = nullptr;
+    sound_init(r->sound, r->sound_size, r->system_sound, r->system_sound_size,
+               const_cast<const uint8_t* const*>(r->samples), r->sample_sizes, r->sample_count);
+    int interp_only = o.interp || count == 0;
+    exec_init(table, count, interp_only);
+    exec_set_verify(o.verify);
+    if (frontend_init(game->title, o.scale, o.fullscreen, o.headless, o.record_path) != 0)
+        return 1;
+    if (o.mute) frontend_mute();
+    if (o.wav_path && wav_open(o.wav_path) != 0) return 1;
+    fprintf(stderr, "[halvorn] %s: %zu recompiled entry points%s\n", game->short_name,
+            size_t(count), interp_only ? ", interpreter only" : "");
+    return 0;
+}
+
+static void write_screenshots(const runtime_options& o, int frame) {
+    for (int i = 0; i < o.screenshot_count; i++) {
+        const screenshot_request& s = o.screenshots[i];
+        if (s.frame != frame) continue;
+        if (write_png(s.file, frame_buffer, screen_width, screen_height) != 0)
+            fprintf(stderr, "error: cannot write %s\n", s.file);
+        else
+            fprintf(stderr, "[halvorn] frame %ld -> %s\n", long(frame), s.file);
+    }
+}
+
+int runtime_main(int argc, char** argv, const game_descriptor* game, const entry_point* table,
+                 uint64_t count) {
+    install_crash_report();
+    static runtime_options options;
+    runtime_options& o = options;
+    if (parse_options(argc, argv, &o) != 0) return 2;
+    if (o.input_path && load_input_script(o.input_path) != 0) return 1;
+
+    static loaded_roms roms;
+    if (int status = runtime_load_roms(o, game, &roms)) return status;
+    if (int status = runtime_start_machine(o, game, &roms, table, count)) return status;
+
+    cpu.cycles = 0;
+    frame_start = 0;
+    machine_reset();
+
+    for (int j = 0; o.frames < 0 || j < o.frames; j++) {
+        input_state inputs = {};
+        if (!frontend_frame(j == 0 ? nullptr : frame_buffer, &inputs)) break;
+        input_script_apply(j, &inputs);
+        run_frame(&inputs);
+        sound_run();
+        size_t n = sound_take_samples(audio_out_buffer, audio_out_frames);
+        frontend_audio(audio_out_buffer, n);
+        write_screenshots(o, j);
+    }
+
+    input_state last = {};
+    frontend_frame(frame_buffer, &last);
+    exec_report();
+    if (o.dump_misses_path) dump_misses(o.dump_misses_path);
+    frontend_close();
+    video_free();
+    return 0;
+}
