@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/frontend.h"
 #include "host/sdl_window.h"
 #include "tests/host_test_support.h"
 #include "video/video.h"
@@ -403,6 +404,21 @@ TEST_F(SdlWindow, AudioQueueFeedsTheDevice) {
     EXPECT_EQ(SDL_GetQueuedAudioSize(sdl.audio_device), 30000u);   // dropped, device untouched
     EXPECT_EQ(SDL_GetAudioDeviceStatus(sdl.audio_device), SDL_AUDIO_PAUSED);
     SDL_UnlockAudioDevice(sdl.audio_device);
+}
+
+TEST_F(SdlWindow, MuteKeepsTheDeviceSilentAndTheWavFileWhole) {
+    frontend = {};
+    ASSERT_EQ(frontend_init("Steelwind Clash", 1, 0, 0, nullptr), 0);
+    frontend_mute();
+    std::string path = scratch_dir() + "/muted.wav";
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    std::vector<stereo_frame> batch(939, stereo_frame{7, -7});
+    frontend_audio(batch.data(), batch.size());
+    EXPECT_EQ(SDL_GetQueuedAudioSize(sdl.audio_device), 0u);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(sdl.audio_device), SDL_AUDIO_PAUSED);
+    frontend_close();   // also shuts the window side down
+    EXPECT_EQ(sdl.window, nullptr);
+    EXPECT_EQ(read_file(path).size(), 44u + 4u * 939u);
 }
 
 TEST_F(SdlWindow, PacingHoldsTheFrameRate) {
