@@ -244,8 +244,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(Verify, AgreeingBlockPrintsNothingAndCounts) {
     verify_machine m;
+    uint64_t interpreted = total_interp_insns, native_blocks = total_native_blocks;
     std::string out = run_block(copy_routine);
     EXPECT_EQ(out, "");
+    EXPECT_EQ(total_interp_insns, interpreted);     // a replay is not interpreted running
+    EXPECT_EQ(total_native_blocks, native_blocks); // the dispatcher counts the block
     EXPECT_EQ(verify_blocks_checked, 1u);
     EXPECT_EQ(verify_mismatches, 0u);
     EXPECT_EQ(replaying, 0);

@@ -255,6 +255,17 @@ TEST(Ym2610AdpcmB, DeltaNSetsTheRateRepeatLoopsAndLevelPanScale) {
         s.f.reg(0, 0x10, 0x01);                     // reset stops it
         EXPECT_EQ(peak(s.f.run(100)), 0);
     }
+    {
+        // a second start in the middle plays the sample from its start again
+        adpcm_b_setup s, once;
+        place(s.f.host, 0x1000, 0x100, enc);
+        place(once.f.host, 0x1000, 0x100, enc);
+        s.play(1, 2, 0x8000);
+        s.f.run(700);
+        s.f.reg(0, 0x10, 0x80);
+        once.play(1, 2, 0x8000);
+        EXPECT_EQ(s.f.run(2100), once.f.run(2100));
+    }
     struct row { uint8_t pan, level; double left, right; } rows[] = {
         {0xC0, 0xFF, 1, 1}, {0x80, 0xFF, 1, 0}, {0x40, 0xFF, 0, 1}, {0xC0, 0x80, 0.502, 0.502}};
     int32_t full = 0;
@@ -281,6 +292,31 @@ TEST(Ym2610Status, PortsReadStatusSsgRegistersAndFlags) {
     f.reg(0, 0x27, 0x05);
     EXPECT_EQ(f.chip.read(0) & 0x80, 0);
     EXPECT_EQ(f.chip.read(3), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Any register traffic at all: the outputs stay in range and the ROM is read only where it is.
+TEST(Ym2610Status, RandomRegisterTrafficStaysInRange) {
+    chip_fixture f;
+    f.host.rom.assign(0x300, 0x5A);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 4000; round++) {
+        for (int w = 0; w < 8; w++) f.chip.write(next() & 3, (uint8_t)next());
+        ym2610::output_data o[16];
+        f.chip.generate(o, 16);
+        for (const auto& x : o) {
+            ASSERT_GE(x.data[0], -32768);
+            ASSERT_LE(x.data[0], 32767);
+            ASSERT_GE(x.data[1], -32768);
+            ASSERT_LE(x.data[1], 32767);
+            ASSERT_LE(std::abs(x.data[2]), 3 * 5120);
+        }
+        ASSERT_EQ(f.chip.read(2) & 0x40, 0);
+    }
 }
 
 }  // namespace

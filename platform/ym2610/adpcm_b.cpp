@@ -29,14 +29,12 @@ void adpcm_b_unit::start() {
 
 void adpcm_b_unit::write(uint8_t reg, uint8_t data) {
     switch (reg) {
-    case 0x10: {
-        uint8_t old = m_control;
+    case 0x10:
+        // every write with start set (and reset clear) plays from the start address again
         m_control = data;
-        if (data & control_reset) m_playing = 0;
-        else if ((data & control_start) && !(old & control_start)) start();
-        else if (!(data & control_start)) m_playing = 0;
+        if ((data & control_reset) || !(data & control_start)) m_playing = 0;
+        else start();
         break;
-    }
     case 0x11: m_pan = data >> 6; break;
     case 0x12: m_start = (m_start & 0xFF00) | data; break;
     case 0x13: m_start = (m_start & 0x00FF) | (uint32_t)data << 8; break;

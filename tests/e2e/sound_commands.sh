@@ -13,10 +13,6 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 JQ_AUDIO_TRACE=1 "$HALVORN" --rom-path "$HALVORN_ROM_DIR" --headless --frames 400 \
   >"$work/out" 2>"$work/err"
 status=$?
-if grep -q "the frame loop is not built yet" "$work/err"; then
-  echo "skipped: the program has no frame loop yet"
-  exit 0
-fi
 [ $status -eq 0 ] || fail "status $status: $(head -c 600 "$work/err")"
 
 # The start-up rounds: command and ROM, in order, then the switch.
