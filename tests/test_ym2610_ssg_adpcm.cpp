@@ -295,3 +295,28 @@ TEST(Ym2610Status, PortsReadStatusSsgRegistersAndFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any register traffic at all: the outputs stay in range and the ROM is read only where it is.
+TEST(Ym2610Status, RandomRegisterTrafficStaysInRange) {
+    chip_fixture f;
+    f.host.rom.assign(0x300, 0x5A);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 4000; round++) {
+        for (int w = 0; w < 8; w++) f.chip.write(next() & 3, (uint8_t)next());
+        ym2610::output_data o[16];
+        f.chip.generate(o, 16);
+        for (const auto& x : o) {
+            ASSERT_GE(x.data[0], -32768);
+            ASSERT_LE(x.data[0], 32767);
+            ASSERT_GE(x.data[1], -32768);
+            ASSERT_LE(x.data[1], 32767);
+            ASSERT_LE(std::abs(x.data[2]), 3 * 5120);
+        }
+        ASSERT_EQ(f.chip.read(2) & 0x40, 0);
+    }
+}
+
+}  // namespace
