@@ -49,12 +49,12 @@ void interp_enter_stop() { m68k_set_stop_state(interp_stop_stopped); }
 void interp_clear_stop() { m68k_set_stop_state(interp_stop_running); }
 int interp_is_stopped() { return m68k_get_stop_state() != interp_stop_running ? 1 : 0; }
 
-uint32_t m68k_read_memory_8(uint32_t address) { return interp_read8(address); }
-uint32_t m68k_read_memory_16(uint32_t address) { return interp_read16(address); }
-uint32_t m68k_read_memory_32(uint32_t address) { return interp_read32(address); }
-void m68k_write_memory_8(uint32_t address, uint32_t value) { interp_write8(address, value); }
-void m68k_write_memory_16(uint32_t address, uint32_t value) { interp_write16(address, value); }
-void m68k_write_memory_32(uint32_t address, uint32_t value) { interp_write32(address, value); }
+uint32_t m68k_read_memory_8(uint32_t address) { return interp_read8(interp_data_read_pages(), address); }
+uint32_t m68k_read_memory_16(uint32_t address) { return interp_read16(interp_data_read_pages(), address); }
+uint32_t m68k_read_memory_32(uint32_t address) { return interp_read32(interp_data_read_pages(), address); }
+void m68k_write_memory_8(uint32_t address, uint32_t value) { interp_write8(interp_data_write_pages(), address, value); }
+void m68k_write_memory_16(uint32_t address, uint32_t value) { interp_write16(interp_data_write_pages(), address, value); }
+void m68k_write_memory_32(uint32_t address, uint32_t value) { interp_write32(interp_data_write_pages(), address, value); }
 uint32_t m68k_read_immediate_16(uint32_t address) { return interp_fetch16(address); }
 uint32_t m68k_read_immediate_32(uint32_t address) { return interp_fetch32(address); }
 // The disassembler reads as the program does, replay or not, and is never checked.

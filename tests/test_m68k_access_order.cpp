@@ -3,9 +3,13 @@
 // compares the two lists record by record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/bus.h"
+#include "core/interp_bridge.h"
+#include "core/verify.h"
 #include "tests/interp_fixture.h"
 
 namespace {
@@ -53,30 +57,41 @@ const access_case access_cases[] = {
      {{W, 2, sp - 4, 0x0000}, {W, 2, sp - 2, 0x0404}}},
 };
 
+// The machine of each case: registers, the words around A0 and A1, the instruction at code.
+void set_up(interp_machine& m, const access_case& c) {
+    cpu.flag_s = 1;
+    cpu.int_mask = 7;
+    cpu.pc = code;
+    cpu.d_regs[0] = 0x11223344;
+    cpu.d_regs[1] = 0x55667788;
+    cpu.a_regs[0] = a0;
+    cpu.a_regs[1] = a1;
+    cpu.a_regs[2] = 0xA2A20002;
+    cpu.a_regs[7] = sp;
+    // Each word around A0 and A1 holds the low word of its own address.
+    for (uint32_t a = 0x1000F0; a < 0x100210; a += 2) m.words_at(a, {uint16_t(a)});
+    m.words_at(code, c.words);
+}
+
+// One step of the case with every access recorded; the data accesses (not the instruction
+// fetches) come back.
+std::vector<bus_access> recorded_step(interp_machine& m) {
+    bus_record_begin();
+    m.step();
+    const bus_access* log;
+    uint64_t n = bus_record_end(&log);
+    std::vector<bus_access> data;
+    for (uint64_t i = 0; i < n; i++)
+        if (log[i].address < code || log[i].address >= code + 0x20) data.push_back(log[i]);
+    return data;
+}
+
 TEST(M68kAccessOrder, MatchesTheRecordedOrder) {
     for (const auto& c : access_cases) {
         SCOPED_TRACE(c.instruction);
         interp_machine m;
-        cpu.flag_s = 1;
-        cpu.int_mask = 7;
-        cpu.pc = code;
-        cpu.d_regs[0] = 0x11223344;
-        cpu.d_regs[1] = 0x55667788;
-        cpu.a_regs[0] = a0;
-        cpu.a_regs[1] = a1;
-        cpu.a_regs[2] = 0xA2A20002;
-        cpu.a_regs[7] = sp;
-        // Each word around A0 and A1 holds the low word of its own address.
-        for (uint32_t a = 0x1000F0; a < 0x100210; a += 2) m.words_at(a, {uint16_t(a)});
-        m.words_at(code, c.words);
-
-        bus_record_begin();
-        m.step();
-        const bus_access* log;
-        uint64_t n = bus_record_end(&log);
-        std::vector<bus_access> data;
-        for (uint64_t i = 0; i < n; i++)
-            if (log[i].address < code || log[i].address >= code + 0x20) data.push_back(log[i]);
+        set_up(m, c);
+        std::vector<bus_access> data = recorded_step(m);
         ASSERT_EQ(data.size(), c.expected.size());
         for (size_t i = 0; i < data.size(); i++) {
             EXPECT_EQ(data[i].kind, c.expected[i].kind) << i;
@@ -84,6 +99,42 @@ TEST(M68kAccessOrder, MatchesTheRecordedOrder) {
             EXPECT_EQ(data[i].address, c.expected[i].address) << std::hex << i;
             EXPECT_EQ(data[i].value, c.expected[i].value) << std::hex << i;
         }
+    }
+}
+
+// A replay of the same step against the recorded accesses: every access is checked in the
+// same order and matches, the registers end as in the recorded run, and memory is untouched.
+TEST(M68kAccessOrder, ReplayChecksTheSameAccessesAndWritesNothing) {
+    for (const auto& c : access_cases) {
+        SCOPED_TRACE(c.instruction);
+        interp_machine m;
+        set_up(m, c);
+        cpu_state before = cpu;
+        std::vector<bus_access> data = recorded_step(m);
+        cpu_state after = cpu;
+
+        cpu = before;
+        std::vector<uint8_t> page0(m.page0, m.page0 + sizeof m.page0);
+        std::vector<uint8_t> page10(m.page10, m.page10 + sizeof m.page10);
+        native_log = data.data();
+        native_log_count = data.size();
+        replay_cursor = 0;
+        interp_access_count = 0;
+        verify_failed = 0;
+        replaying = 1;
+        m.step();
+        replaying = 0;
+
+        EXPECT_EQ(verify_failed, 0) << verify_message;
+        EXPECT_EQ(replay_cursor, data.size());
+        EXPECT_EQ(interp_access_count, data.size());
+        EXPECT_EQ(memcmp(cpu.d_regs, after.d_regs, sizeof after.d_regs), 0);
+        EXPECT_EQ(memcmp(cpu.a_regs, after.a_regs, sizeof after.a_regs), 0);
+        EXPECT_EQ(cpu.pc, after.pc);
+        EXPECT_TRUE(std::equal(page0.begin(), page0.end(), m.page0));
+        EXPECT_TRUE(std::equal(page10.begin(), page10.end(), m.page10));
+        native_log = nullptr;
+        native_log_count = 0;
     }
 }
 

@@ -159,4 +159,54 @@ TEST(M68kInterp, FetchesAtBlockEndsOddAndMissingAddresses) {
     EXPECT_EQ(mem_read32(cpu.a_regs[7] + 2), 0x800000u);
 }
 
+// A long data access is served whole inside a page; one whose words lie in two pages takes
+// each word through its own page, and a half in a missing page goes to the bus (unmapped
+// space reads all ones and ignores writes).
+TEST(M68kInterp, LongDataAccessesAtPageEnds) {
+    const uint16_t load = 0x2010, store = 0x2280, store_predec = 0x2300;  // MOVE.L (A0),D0; D0,(A1); D0,-(A1)
+    struct {
+        const char* shows;
+        uint16_t opcode;
+        uint32_t a;            // A0 for the load, A1 for the stores
+        uint32_t d0_out;       // the load's result
+        uint32_t written_at;   // the stores: where the long lands (0: nothing to check)
+    } cases[] = {
+        {"load, last whole long of a page", load, 0x10FFFC, 0xFCFDFEFF, 0},
+        {"load across pages $10 and $11", load, 0x10FFFE, 0xFEFF0001, 0},
+        {"load at an odd address: the even address below", load, 0x10FFFD, 0xFCFDFEFF, 0},
+        {"load with its low word in a missing page", load, 0x11FFFE, 0xFEFFFFFF, 0},
+        {"store across pages", store, 0x10FFFE, 0, 0x10FFFE},
+        {"store, last whole long of a page", store, 0x10FFFC, 0, 0x10FFFC},
+        {"store through -(An) across pages", store_predec, 0x110002, 0, 0x10FFFE},
+        {"store through -(An), low word in a missing page", store_predec, 0x120002, 0, 0x11FFFE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        interp_machine m;
+        // Each byte around the ends of pages $10 and $11 holds the low byte of its address.
+        for (uint32_t a : {0x10FFF8u, 0x11FFF8u})
+            for (uint32_t k = 0; k < 16; k++) mem_write8(a + k, uint8_t(a + k));
+        m.words_at(code, {c.opcode});
+        cpu.flag_s = 1;
+        cpu.int_mask = 7;
+        cpu.pc = code;
+        cpu.d_regs[0] = 0xA1B2C3D4;
+        cpu.a_regs[0] = cpu.a_regs[1] = c.a;
+        m.step();
+        if (c.opcode == load) {
+            EXPECT_EQ(cpu.d_regs[0], c.d0_out);
+        }
+        if (c.written_at) {
+            const uint8_t want[4] = {0xA1, 0xB2, 0xC3, 0xD4};
+            for (uint32_t k = 0; k < 4; k++) {
+                uint32_t a = c.written_at + k;
+                uint8_t expect = cpu.read_pages[a >> 16] ? want[k] : 0xFF;
+                EXPECT_EQ(mem_read8(a), expect) << std::hex << a;
+            }
+            // The bytes next to the long are untouched.
+            EXPECT_EQ(mem_read8(c.written_at - 1), uint8_t(c.written_at - 1));
+        }
+    }
+}
+
 }  // namespace

@@ -20,9 +20,20 @@ uint8_t instruction_length[0x10000];  // bytes, from the decoder
 // Anything else (a missing page, an odd pc, an instruction at the end of a block) copies the
 // instruction's words through the ordinary fetch path first. The block is looked up again
 // after every bus fallback, which may remap pages.
-constexpr uint32_t fetch_block_invalid = 0xFFFFFFFF;  // bits 15-1 set: no masked pc has them
+//
+// The three checks are one compare: the offset of pc from the block's start, rotated right
+// by one bit, is at most last_in_place_start / 2 exactly when it is even (an odd offset
+// puts its low bit on top) and inside the block (an offset past the end or a pc below the
+// start is too large). The block start is 64 bits wide so that the invalid value, above any
+// 32-bit pc, never passes.
+constexpr uint64_t fetch_block_invalid = uint64_t(1) << 40;
 constexpr uint32_t block_mask = 0xFFFF0000;
 constexpr uint32_t last_in_place_start = 0xFFF6;
+
+INTERP_INLINE bool code_in_place(uint32_t pc) {
+    uint64_t offset = pc - core.fetch_block;
+    return (offset >> 1 | offset << 63) <= last_in_place_start / 2;
+}
 
 [[gnu::noinline]] void locate_code(uint32_t pc) {
     const uint8_t* p = cpu.read_pages[(pc >> 16) & 0xFF];
@@ -55,11 +66,11 @@ void enter_supervisor() {
 // long word; the same accesses in the same order as exception entry outside the interpreter.
 void push_frame_and_vector(unsigned vector, uint32_t pc_to_push, uint16_t old_sr) {
     uint32_t sp = core.r[15];
-    interp_write16(sp - 4, pc_to_push >> 16);
-    interp_write16(sp - 2, pc_to_push & 0xFFFF);
-    interp_write16(sp - 6, old_sr);
+    write16(sp - 4, pc_to_push >> 16);
+    write16(sp - 2, pc_to_push & 0xFFFF);
+    write16(sp - 6, old_sr);
     core.r[15] = sp - 6;
-    core.pc = interp_read32(vector * 4);
+    core.pc = read32(vector * 4);
 }
 
 void take_interrupt(unsigned level) {
@@ -145,6 +156,8 @@ void m68k_set_cpu_type(unsigned) {
 }
 
 int m68k_execute(int cycles) {
+    core.read_pages = interp_data_read_pages();
+    core.write_pages = interp_data_write_pages();
     core.budget = cycles;
     core.remaining = cycles;
     check_interrupts();
@@ -152,8 +165,7 @@ int m68k_execute(int cycles) {
     core.fetch_block = fetch_block_invalid;
     do {
         uint32_t pc = core.pc;
-        if ((pc & (block_mask | 1)) != core.fetch_block || (pc & 0xFFFF) > last_in_place_start)
-            [[unlikely]] locate_code(pc);
+        if (!code_in_place(pc)) [[unlikely]] locate_code(pc);
         uint32_t op = fetch16();
         handlers[op](op);
     } while (core.remaining > 0);

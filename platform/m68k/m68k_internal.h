@@ -23,6 +23,10 @@ constexpr uint8_t stop_stopped = 1;
 
 struct core_state {
     uint32_t r[16];        // D0-D7, A0-A7; A7 is the active stack pointer
+    // The page tables of data accesses for the running m68k_execute: cpu's own, or during a
+    // replay tables of missing pages that send every data access to the replay check.
+    interp_read_table read_pages;
+    interp_write_table write_pages;
     uint32_t pc;           // all 32 bits as computed; fetches use the low 24
     uint32_t other_sp;     // USP while S = 1, SSP while S = 0
     // N and Z are kept as a result: N is its sign, Z is set when it is 0. Most instructions
@@ -38,7 +42,7 @@ struct core_state {
     // the instruction being run. fetch_block is the 64 KB block of pc that fetch_delta
     // serves, or fetch_block_invalid (see m68k_core.cpp).
     uintptr_t fetch_delta;
-    uint32_t fetch_block;
+    uint64_t fetch_block;
     uint8_t fetch_copy[10]; // an instruction's words when they cannot be read in place
     int budget;            // cycles granted to the running m68k_execute
     int remaining;         // cycles left of it; an instruction subtracts its time
@@ -74,20 +78,24 @@ INTERP_INLINE uint32_t fetch32() {
     return hi << 16 | fetch16();
 }
 
+INTERP_INLINE uint32_t read8(uint32_t a) { return interp_read8(core.read_pages, a); }
+INTERP_INLINE uint32_t read16(uint32_t a) { return interp_read16(core.read_pages, a); }
+INTERP_INLINE uint32_t read32(uint32_t a) { return interp_read32(core.read_pages, a); }
+INTERP_INLINE void write8(uint32_t a, uint32_t v) { interp_write8(core.write_pages, a, v); }
+INTERP_INLINE void write16(uint32_t a, uint32_t v) { interp_write16(core.write_pages, a, v); }
+INTERP_INLINE void write32(uint32_t a, uint32_t v) { interp_write32(core.write_pages, a, v); }
+// A long stored by MOVE or MOVEM through -(An): the low word (higher address) goes first.
+INTERP_INLINE void write_long_descending(uint32_t a, uint32_t v) { interp_write32_descending(core.write_pages, a, v); }
+
 template <int S> INTERP_INLINE uint32_t read_mem(uint32_t a) {
-    if constexpr (S == 1) return interp_read8(a);
-    else if constexpr (S == 2) return interp_read16(a);
-    else return interp_read32(a);
+    if constexpr (S == 1) return read8(a);
+    else if constexpr (S == 2) return read16(a);
+    else return read32(a);
 }
 template <int S> INTERP_INLINE void write_mem(uint32_t a, uint32_t v) {
-    if constexpr (S == 1) interp_write8(a, v);
-    else if constexpr (S == 2) interp_write16(a, v);
-    else interp_write32(a, v);
-}
-// A long stored by MOVE or MOVEM through -(An): the low word (higher address) goes first.
-INTERP_INLINE void write_long_descending(uint32_t a, uint32_t v) {
-    interp_write16(a + 2, v & 0xFFFF);
-    interp_write16(a, v >> 16);
+    if constexpr (S == 1) write8(a, v);
+    else if constexpr (S == 2) write16(a, v);
+    else write32(a, v);
 }
 
 // ---- Effective addresses -----------------------------------------------------------------

@@ -9,7 +9,7 @@ namespace {
 inline void push32(uint32_t v) {
     uint32_t sp = A(7) - 4;
     A(7) = sp;
-    interp_write32(sp, v);
+    write32(sp, v);
 }
 
 // Bcc, BRA, BSR: the displacement counts from the word after the opcode. Taken 10, not taken
@@ -59,7 +59,7 @@ template <unsigned CC, M DST> void op_scc(uint32_t op) {
         write_dreg<1>(op, v);
         use_cycles(holds ? 6 : 4);
     } else {
-        interp_write8(ea_address<DST, 1>(op), v);
+        write8(ea_address<DST, 1>(op), v);
         use_cycles(8 + ea_time<DST, 1>());
     }
 }
@@ -89,16 +89,16 @@ template <M MODE> void op_jsr(uint32_t op) {
 
 void op_rts(uint32_t) {
     uint32_t sp = A(7);
-    core.pc = interp_read32(sp);
+    core.pc = read32(sp);
     A(7) = sp + 4;
     use_cycles(16);
 }
 
 void op_rtr(uint32_t) {
     uint32_t sp = A(7);
-    uint32_t ccr = interp_read16(sp);
+    uint32_t ccr = read16(sp);
     A(7) = sp + 2;
-    core.pc = interp_read32(sp + 2);
+    core.pc = read32(sp + 2);
     A(7) = sp + 6;
     set_ccr(ccr);
     use_cycles(20);
@@ -108,9 +108,9 @@ void op_rtr(uint32_t) {
 void op_rte(uint32_t) {
     if (privilege_violation()) return;
     uint32_t sp = A(7);
-    uint32_t sr = interp_read16(sp);
+    uint32_t sr = read16(sp);
     A(7) = sp + 2;
-    core.pc = interp_read32(sp + 2);
+    core.pc = read32(sp + 2);
     A(7) = sp + 6;
     use_cycles(20);
     write_sr(sr);
@@ -173,7 +173,7 @@ template <M DST> void op_move_from_sr(uint32_t op) {
         write_dreg<2>(op, get_sr());
         use_cycles(6);
     } else {
-        interp_write16(ea_address<DST, 2>(op), get_sr());
+        write16(ea_address<DST, 2>(op), get_sr());
         use_cycles(8 + ea_time<DST, 2>());
     }
 }

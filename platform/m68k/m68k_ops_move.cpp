@@ -54,7 +54,7 @@ template <M SRC> void op_pea(uint32_t op) {
     uint32_t a = ea_address<SRC, 4>(op);
     uint32_t sp = A(7) - 4;
     A(7) = sp;
-    interp_write32(sp, a);
+    write32(sp, a);
     use_cycles(address_time<SRC>() + 8);
 }
 
@@ -92,7 +92,7 @@ void op_link(uint32_t op) {
     uint32_t old = A(op);
     uint32_t sp = A(7) - 4;
     A(7) = sp;
-    interp_write32(sp, old);
+    write32(sp, old);
     A(op) = sp;
     A(7) += disp;
     use_cycles(16);
@@ -100,7 +100,7 @@ void op_link(uint32_t op) {
 
 void op_unlk(uint32_t op) {
     uint32_t sp = A(op);
-    uint32_t v = interp_read32(sp);
+    uint32_t v = read32(sp);
     A(7) = sp + 4;
     A(op) = v;
     use_cycles(12);
@@ -140,7 +140,7 @@ template <int S, M DST> void op_movem_to_memory(uint32_t op) {
             uint32_t v = core.r[15 - __builtin_ctz(m)];
             a -= S;
             if constexpr (S == 4) write_long_descending(a, v);
-            else interp_write16(a, v);
+            else write16(a, v);
         }
         A(op) = a;
     } else {
@@ -166,10 +166,10 @@ template <int S, bool TO_MEMORY> void op_movep(uint32_t op) {
     uint32_t a = A(op) + sign_extend<2>(fetch16());
     uint32_t& d = D(op >> 9);
     if constexpr (TO_MEMORY) {
-        for (int shift = S * 8 - 8; shift >= 0; shift -= 8, a += 2) interp_write8(a, d >> shift);
+        for (int shift = S * 8 - 8; shift >= 0; shift -= 8, a += 2) write8(a, d >> shift);
     } else {
         uint32_t v = 0;
-        for (int k = 0; k < S; k++, a += 2) v = v << 8 | interp_read8(a);
+        for (int k = 0; k < S; k++, a += 2) v = v << 8 | read8(a);
         write_dreg<S>(op >> 9, v);
     }
     use_cycles(S == 4 ? 24 : 16);

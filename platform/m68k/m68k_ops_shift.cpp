@@ -144,10 +144,10 @@ template <bool NEGATE> uint32_t bcd_sub(uint32_t s, uint32_t d) {
 // ABCD, SBCD: Dy,Dx (6) or -(Ay),-(Ax) (18), source read first.
 template <bool SUB, bool MEMORY> void op_bcd(uint32_t op) {
     if constexpr (MEMORY) {
-        uint32_t s = interp_read8(ea_address<M::predec, 1>(op));
+        uint32_t s = read8(ea_address<M::predec, 1>(op));
         uint32_t a = ea_address<M::predec, 1>(op >> 9);
-        uint32_t d = interp_read8(a);
-        interp_write8(a, SUB ? bcd_sub<false>(s, d) : bcd_add(s, d));
+        uint32_t d = read8(a);
+        write8(a, SUB ? bcd_sub<false>(s, d) : bcd_add(s, d));
         use_cycles(18);
     } else {
         uint32_t s = D(op) & 0xFF;
