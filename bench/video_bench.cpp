@@ -157,7 +157,7 @@ BENCHMARK(BM_like_test_card);
 BENCHMARK(BM_like_line_limit);
 BENCHMARK(BM_like_shrink);
 // System screen, text, test card, shrink, flips, line limit, raster bars.
-BENCHMARK(BM_demo_frame)->Arg(40)->Arg(150)->Arg(370)->Arg(600)->Arg(840)->Arg(1100)->Arg(1360);
+BENCHMARK(BM_demo_frame)->Arg(40)->Arg(150)->Arg(380)->Arg(680)->Arg(900)->Arg(1100)->Arg(1360);
 
 }  // namespace
 

@@ -18,16 +18,17 @@ namespace {
 
 constexpr int width = 320, height = 224;
 
-// The frames the checks look at. The system screen lasts 90 frames, then each game screen
-// 240: text, test card (palette bank 1 from its frame 128 on), shrink, flips and animation,
-// line limit, raster bars.
+// The frames the checks look at. The system screen lasts 90 frames and the game's first screen
+// comes at about frame 98; then each screen lasts 240 frames: text, test card (palette bank 1
+// from its frame 128 on), shrink, flips and animation, line limit, raster bars. Every frame
+// below lies 30 frames or more inside its screen, so start-up may move a little.
 enum : int {
     frame_system = 40,
     frame_text = 150,
-    frame_card_bank0 = 370,
-    frame_card_bank1 = 500,
-    frame_shrink = 600,
-    frame_flips = 840,      // and 7 more, 8 frames apart: the animation steps
+    frame_card_bank0 = 380,
+    frame_card_bank1 = 520,
+    frame_shrink = 680,
+    frame_flips = 900,      // and 7 more, 8 frames apart: the animation steps
     frame_limit = 1100,
     frame_raster = 1360,
 };

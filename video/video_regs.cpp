@@ -76,11 +76,12 @@ void acknowledge(uint16_t v) {
 }
 
 uint16_t line_counter() {
+    // Only the low bits of vc reach the register, so the sum is formed in 64 bits, where a
+    // frame start far from the clock cannot overflow it.
     int64_t line = (cpu.cycles - frame_start) / cycles_per_line;
-    int32_t l = int32_t(line);
-    int32_t vc = l + line_counter_base < line_counter_top ? l + line_counter_base
-                                                          : l - line_counter_wrap;
-    return uint16_t(((uint32_t(vc) << 7) & 0xFFFF) | (anim_counter & 7));
+    int64_t vc = line + line_counter_base < line_counter_top ? line + line_counter_base
+                                                             : line - line_counter_wrap;
+    return uint16_t(((uint64_t(vc) << 7) & 0xFFFF) | (anim_counter & 7));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ set -uo pipefail
 . "$(dirname "$0")/../helpers/xvfb_session.sh"
 
 # The test card shows in palette bank 0 from frame 338 to 465; the screenshot comes early.
-frame=370
+frame=380
 
 "$HALVORN" --rom-path "$HALVORN_ROM_DIR" --scale 1 --frames $((frame + 60)) \
   --screenshot "$frame:$work/shot.png" 2>"$work/run.err" &
