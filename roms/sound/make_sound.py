@@ -28,9 +28,9 @@ PROGRAMS = [("syssnd.asm", "syssnd.bin"), ("gamesnd.asm", "swc12-snd.bin")]
 
 def sample_layout():
     """The sample ROMs' layout: name -> unit ("A" or "B"), start, end (256-byte units), delta-N."""
-    spec = importlib.util.spec_from_file_location("make_pcm", PCM_MAKER)
-    pcm = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(pcm)
+    found = importlib.util.spec_from_file_location("make_pcm", PCM_MAKER)
+    pcm = importlib.util.module_from_spec(found)
+    found.loader.exec_module(pcm)
     return pcm.layout()
 
 
