@@ -421,11 +421,14 @@ TEST_F(SdlWindow, MuteKeepsTheDeviceSilentAndTheWavFileWhole) {
     EXPECT_EQ(read_file(path).size(), 44u + 4u * 939u);
 }
 
+// The deadlines count from sdl_init, and a frame that is a little late is made up by the
+// following ones without a wait, so the clock starts before sdl_init: however loaded the
+// machine, 30 frames never take less than 30 periods (less one truncated millisecond).
 TEST_F(SdlWindow, PacingHoldsTheFrameRate) {
+    auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(sdl_init("Steelwind Clash", 1, 0), 0);
     input_state in;
-    auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 30; i++) ASSERT_TRUE(frame(&in));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(seconds, 29 / 59.185606 - 0.002);   // never faster than the machine
+    EXPECT_GE(seconds, 30 / 59.185606 - 0.001);   // never faster than the machine
 }
