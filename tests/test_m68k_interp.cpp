@@ -209,4 +209,35 @@ TEST(M68kInterp, LongDataAccessesAtPageEnds) {
     }
 }
 
+// Within one run of many instructions, the code read in place follows every change of
+// block: a jump into another page, running on over a page's end, a call and return into
+// page 0, and a pc that counts past $FFFFFFFF to 0.
+TEST(M68kInterp, CodeFollowsJumpsAndBlockEndsWithinOneRun) {
+    interp_machine m;
+    uint8_t page_ff[0x10000] = {};
+    cpu.read_pages[0xFF] = cpu.write_pages[0xFF] = page_ff;
+    m.words_at(code, {0x7001, 0x4EF9, 0x0010, 0xFFF0});  // MOVEQ #1,D0; JMP $10FFF0
+    for (uint32_t a = 0x10FFF0; a < 0x110000; a += 2) m.words_at(a, {0x4E71});  // NOPs
+    m.words_at(0x110000, {0x7202, 0x4EB9, 0x0000, 0x0500,  // MOVEQ #2,D1; JSR $500
+                          0x4EF9, 0xFFFF, 0xFFF6});        // JMP $FFFFFFF6
+    m.words_at(0x000500, {0x5280, 0x4E75});                 // ADDQ.L #1,D0; RTS
+    // MOVE.L #$12345678,$100000: ten bytes ending at $FFFFFFFF; pc then counts on to 0.
+    m.words_at(0xFFFFF6, {0x23FC, 0x1234, 0x5678, 0x0010, 0x0000});
+    m.words_at(0x000000, {0x7405, 0x4E72, 0x2700});          // MOVEQ #5,D2; STOP #$2700
+    cpu.flag_s = 1;
+    cpu.int_mask = 7;
+    cpu.a_regs[7] = supervisor_stack;
+    cpu.pc = code;
+
+    interp_sync_to();
+    m68k_execute(10000);
+    interp_sync_from();
+    EXPECT_EQ(cpu.stopped, 1);
+    EXPECT_EQ(cpu.pc, 6u);
+    EXPECT_EQ(cpu.d_regs[0], 2u);
+    EXPECT_EQ(cpu.d_regs[1], 2u);
+    EXPECT_EQ(cpu.d_regs[2], 5u);
+    EXPECT_EQ(mem_read32(0x100000), 0x12345678u);
+}
+
 }  // namespace

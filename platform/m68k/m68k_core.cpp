@@ -14,32 +14,17 @@ namespace {
 bool tables_built = false;
 uint8_t instruction_length[0x10000];  // bytes, from the decoder
 
-// Instruction fetches read the current 64 KB block of code in place: the dispatcher checks
-// that pc lies in the block it has looked up, is even, and that the longest instruction (10
-// bytes) starting there ends inside the block; the handlers then fetch with one load.
-// Anything else (a missing page, an odd pc, an instruction at the end of a block) copies the
-// instruction's words through the ordinary fetch path first. The block is looked up again
-// after every bus fallback, which may remap pages.
-//
-// The three checks are one compare: the offset of pc from the block's start, rotated right
-// by one bit, is at most last_in_place_start / 2 exactly when it is even (an odd offset
-// puts its low bit on top) and inside the block (an offset past the end or a pc below the
-// start is too large). The block start is 64 bits wide so that the invalid value, above any
-// 32-bit pc, never passes.
-constexpr uint64_t fetch_block_invalid = uint64_t(1) << 40;
-constexpr uint32_t block_mask = 0xFFFF0000;
-constexpr uint32_t last_in_place_start = 0xFFF6;
-
-INTERP_INLINE bool code_in_place(uint32_t pc) {
-    uint64_t offset = pc - core.fetch_block;
-    return (offset >> 1 | offset << 63) <= last_in_place_start / 2;
-}
-
+// See m68k_internal.h for reading code in place. Anything else (a missing page, an odd pc,
+// an instruction at the end of a block, the topmost block of the 32-bit pc, where counting
+// on could wrap around) copies the instruction's words through the ordinary fetch path
+// first.
 [[gnu::noinline]] void locate_code(uint32_t pc) {
     const uint8_t* p = cpu.read_pages[(pc >> 16) & 0xFF];
-    if (p && !(pc & 1) && (pc & 0xFFFF) <= last_in_place_start) {
-        core.fetch_block = pc & block_mask;
-        core.fetch_delta = reinterpret_cast<uintptr_t>(p) - (pc & block_mask);
+    uint32_t block = pc & block_mask;
+    if (p && !(pc & 1) && (pc & 0xFFFF) <= last_in_place_start && block != block_mask) {
+        core.fetch_block = block;
+        core.fetch_end = int64_t(block) + last_in_place_start;
+        core.fetch_delta = reinterpret_cast<uintptr_t>(p) - block;
         return;
     }
     uint32_t op = interp_fetch16(pc);
@@ -49,7 +34,7 @@ INTERP_INLINE bool code_in_place(uint32_t pc) {
         core.fetch_copy[k] = uint8_t(w >> 8);
         core.fetch_copy[k + 1] = uint8_t(w);
     }
-    core.fetch_block = fetch_block_invalid;
+    invalidate_code();
     core.fetch_delta = reinterpret_cast<uintptr_t>(core.fetch_copy) - pc;
 }
 
@@ -70,7 +55,7 @@ void push_frame_and_vector(unsigned vector, uint32_t pc_to_push, uint16_t old_sr
     write16(sp - 2, pc_to_push & 0xFFFF);
     write16(sp - 6, old_sr);
     core.r[15] = sp - 6;
-    core.pc = read32(vector * 4);
+    jump_to(read32(vector * 4));
 }
 
 void take_interrupt(unsigned level) {
@@ -162,10 +147,10 @@ int m68k_execute(int cycles) {
     core.remaining = cycles;
     check_interrupts();
     if (core.stop != stop_running) return cycles;
-    core.fetch_block = fetch_block_invalid;
+    invalidate_code();
     do {
         uint32_t pc = core.pc;
-        if (!code_in_place(pc)) [[unlikely]] locate_code(pc);
+        if (int64_t(pc) > core.fetch_end) [[unlikely]] locate_code(pc);
         uint32_t op = fetch16();
         handlers[op](op);
     } while (core.remaining > 0);
@@ -186,7 +171,7 @@ void m68k_set_irq(unsigned level) {
 }
 
 unsigned m68k_get_stop_state() { return core.stop; }
-void m68k_pages_changed() { core.fetch_block = fetch_block_invalid; }
+void m68k_pages_changed() { invalidate_code(); }
 void m68k_set_stop_state(unsigned state) { core.stop = uint8_t(state); }
 
 uint32_t m68k_get_reg(void*, m68k_register reg) {
@@ -202,7 +187,10 @@ uint32_t m68k_get_reg(void*, m68k_register reg) {
 
 void m68k_set_reg(m68k_register reg, uint32_t value) {
     switch (reg) {
-    case M68K_REG_PC: core.pc = value; return;
+    case M68K_REG_PC:
+        core.pc = value;
+        invalidate_code();
+        return;
     case M68K_REG_SR:
         // Split only: no stack exchange and no interrupt check.
         value &= 0xA71F;

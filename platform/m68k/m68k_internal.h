@@ -40,9 +40,10 @@ struct core_state {
     uint8_t nmi_pending;   // a change of the level to 7 was latched
     // Instruction fetches: the host address of the guest word at pc is fetch_delta + pc for
     // the instruction being run. fetch_block is the 64 KB block of pc that fetch_delta
-    // serves, or fetch_block_invalid (see m68k_core.cpp).
+    // serves, or fetch_block_invalid; fetch_end the last pc read in place there, or -1.
     uintptr_t fetch_delta;
     uint64_t fetch_block;
+    int64_t fetch_end;
     uint8_t fetch_copy[10]; // an instruction's words when they cannot be read in place
     int budget;            // cycles granted to the running m68k_execute
     int remaining;         // cycles left of it; an instruction subtracts its time
@@ -65,6 +66,34 @@ template <int S> inline uint32_t sign_extend(uint32_t v) {
 }
 
 // ---- Memory --------------------------------------------------------------------------------
+
+// Instruction words are read in place within the 64 KB block of code looked up last: from
+// an even pc in that block at which the longest instruction (10 bytes) still ends inside it.
+// Running on from such a pc keeps it even and never takes it below the block, so before
+// each instruction the dispatcher only compares pc with fetch_end; every other change of pc
+// goes through jump_to, which checks the whole rule. The block is looked up again after
+// every bus fallback, which may remap pages.
+constexpr uint64_t fetch_block_invalid = uint64_t(1) << 40;
+constexpr uint32_t block_mask = 0xFFFF0000;
+constexpr uint32_t last_in_place_start = 0xFFF6;
+
+INTERP_INLINE void invalidate_code() {
+    core.fetch_block = fetch_block_invalid;
+    core.fetch_end = -1;
+}
+// The whole rule as one compare: the offset of pc from the block's start, rotated right by
+// one bit, is at most last_in_place_start / 2 exactly when it is even (an odd offset puts
+// its low bit on top) and inside the block (an offset past the end or a pc below the start
+// is too large). The invalid block start lies above any 32-bit pc, so it never passes.
+INTERP_INLINE bool code_in_place(uint32_t pc) {
+    uint64_t offset = pc - core.fetch_block;
+    return (offset >> 1 | offset << 63) <= last_in_place_start / 2;
+}
+// A transfer of control: branches, jumps, returns and exception vectors.
+INTERP_INLINE void jump_to(uint32_t target) {
+    core.pc = target;
+    if (!code_in_place(target)) [[unlikely]] core.fetch_end = -1;
+}
 
 INTERP_INLINE uint32_t fetch16() {
     uint32_t pc = core.pc;

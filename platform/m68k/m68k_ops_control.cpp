@@ -18,7 +18,7 @@ template <unsigned CC, bool WORD> void op_branch(uint32_t op) {
     uint32_t base = core.pc;
     uint32_t disp = WORD ? sign_extend<2>(fetch16()) : sign_extend<1>(op);
     if (condition(CC)) {
-        core.pc = base + disp;
+        jump_to(base + disp);
         use_cycles(10);
     } else {
         use_cycles(WORD ? 12 : 8);
@@ -29,7 +29,7 @@ template <bool WORD> void op_bsr(uint32_t op) {
     uint32_t base = core.pc;
     uint32_t disp = WORD ? sign_extend<2>(fetch16()) : sign_extend<1>(op);
     push32(core.pc);
-    core.pc = base + disp;
+    jump_to(base + disp);
     use_cycles(18);
 }
 
@@ -46,7 +46,7 @@ template <unsigned CC> void op_dbcc(uint32_t op) {
     if (count == 0xFFFF) {
         use_cycles(14);
     } else {
-        core.pc = base + disp;
+        jump_to(base + disp);
         use_cycles(10);
     }
 }
@@ -76,20 +76,20 @@ template <M MODE> constexpr int jump_time() {
 }
 
 template <M MODE> void op_jmp(uint32_t op) {
-    core.pc = ea_address<MODE, 4>(op);
+    jump_to(ea_address<MODE, 4>(op));
     use_cycles(jump_time<MODE>());
 }
 
 template <M MODE> void op_jsr(uint32_t op) {
     uint32_t target = ea_address<MODE, 4>(op);
     push32(core.pc);
-    core.pc = target;
+    jump_to(target);
     use_cycles(jump_time<MODE>() + 8);
 }
 
 void op_rts(uint32_t) {
     uint32_t sp = A(7);
-    core.pc = read32(sp);
+    jump_to(read32(sp));
     A(7) = sp + 4;
     use_cycles(16);
 }
@@ -98,7 +98,7 @@ void op_rtr(uint32_t) {
     uint32_t sp = A(7);
     uint32_t ccr = read16(sp);
     A(7) = sp + 2;
-    core.pc = read32(sp + 2);
+    jump_to(read32(sp + 2));
     A(7) = sp + 6;
     set_ccr(ccr);
     use_cycles(20);
@@ -110,7 +110,7 @@ void op_rte(uint32_t) {
     uint32_t sp = A(7);
     uint32_t sr = read16(sp);
     A(7) = sp + 2;
-    core.pc = read32(sp + 2);
+    jump_to(read32(sp + 2));
     A(7) = sp + 6;
     use_cycles(20);
     write_sr(sr);
