@@ -114,6 +114,12 @@ INTERP_INLINE uint32_t fetch16() {
     core.pc = pc + 2;
     return __builtin_bswap16(w);
 }
+// The instruction word at pc, leaving pc where it is.
+INTERP_INLINE uint32_t peek16() {
+    uint16_t w;
+    memcpy(&w, reinterpret_cast<const void*>(core.fetch_delta + core.pc), 2);
+    return __builtin_bswap16(w);
+}
 INTERP_INLINE uint32_t fetch32() {
     uint32_t hi = fetch16();
     return hi << 16 | fetch16();
@@ -271,12 +277,40 @@ template <int S> INTERP_INLINE void set_logic_flags(uint32_t r) {
 // Addition and subtraction with the host's carry and overflow: C is the unsigned carry or
 // borrow, V the signed overflow, at the operation's size. The extended forms (ADDX, SUBX,
 // NEGX) add X in and only ever clear Z.
+//
+// The host's add and subtract set its carry and overflow flags exactly so; on x86-64 both are
+// taken from one instruction (the compiler's overflow built-ins would do the operation once
+// for each flag).
+template <int S> INTERP_INLINE sized_unsigned<S> host_add(sized_unsigned<S> d, sized_unsigned<S> s, bool& c, bool& v) {
+#if defined(__x86_64__)
+    asm("add %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
+    return d;
+#else
+    sized_unsigned<S> r;
+    sized_signed<S> ignored;
+    c = __builtin_add_overflow(d, s, &r);
+    v = __builtin_add_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+    return r;
+#endif
+}
+template <int S> INTERP_INLINE sized_unsigned<S> host_sub(sized_unsigned<S> d, sized_unsigned<S> s, bool& c, bool& v) {
+#if defined(__x86_64__)
+    asm("sub %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
+    return d;
+#else
+    sized_unsigned<S> r;
+    sized_signed<S> ignored;
+    c = __builtin_sub_overflow(d, s, &r);
+    v = __builtin_sub_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+    return r;
+#endif
+}
 template <int S> INTERP_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, uint32_t carry_in, bool extended) {
     if (!extended) {
-        sized_unsigned<S> r;
-        sized_signed<S> ignored;
-        core.c = core.x = __builtin_add_overflow(sized_unsigned<S>(d), sized_unsigned<S>(s), &r);
-        core.v = __builtin_add_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+        bool c, v;
+        sized_unsigned<S> r = host_add<S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
+        core.c = core.x = c;
+        core.v = v;
         set_nz<S>(r);
         return r;
     }
@@ -290,11 +324,11 @@ template <int S> INTERP_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, u
 template <int S> INTERP_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, uint32_t borrow_in, bool extended,
                                                       bool set_x = true) {
     if (!extended) {
-        sized_unsigned<S> r;
-        sized_signed<S> ignored;
-        core.c = __builtin_sub_overflow(sized_unsigned<S>(d), sized_unsigned<S>(s), &r);
-        core.v = __builtin_sub_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
-        if (set_x) core.x = core.c;
+        bool c, v;
+        sized_unsigned<S> r = host_sub<S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
+        core.c = c;
+        core.v = v;
+        if (set_x) core.x = c;
         set_nz<S>(r);
         return r;
     }

@@ -35,15 +35,20 @@ template <bool WORD> void op_bsr(uint32_t op) {
 
 // DBcc: condition true 12; else Dn.W - 1, looping 10 unless it went past 0 (14).
 template <unsigned CC> void op_dbcc(uint32_t op) {
+    // The displacement word is read where it lies and pc is set once, to the word after it
+    // or to the target: a loop's branch back then stores pc only once.
     uint32_t base = core.pc;
-    uint32_t disp = sign_extend<2>(fetch16());
+    uint32_t disp = sign_extend<2>(peek16());
     if (condition(CC)) {
+        core.pc = base + 2;
         use_cycles(12);
         return;
     }
-    uint32_t count = (D(op) - 1) & 0xFFFF;
-    write_dreg<2>(op, count);
+    uint32_t& d = D(op);
+    uint32_t count = (d - 1) & 0xFFFF;
+    write_sized<2>(d, count);
     if (count == 0xFFFF) {
+        core.pc = base + 2;
         use_cycles(14);
     } else {
         jump_to(base + disp);
