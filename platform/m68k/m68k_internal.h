@@ -281,34 +281,28 @@ template <int S> INTERP_INLINE void set_logic_flags(uint32_t r) {
 // The host's add and subtract set its carry and overflow flags exactly so; on x86-64 both are
 // taken from one instruction (the compiler's overflow built-ins would do the operation once
 // for each flag).
-template <int S> INTERP_INLINE sized_unsigned<S> host_add(sized_unsigned<S> d, sized_unsigned<S> s, bool& c, bool& v) {
+template <bool SUB, int S> INTERP_INLINE sized_unsigned<S> host_arith(sized_unsigned<S> d, sized_unsigned<S> s, bool& c, bool& v) {
 #if defined(__x86_64__)
-    asm("add %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
+    if constexpr (SUB) asm("sub %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
+    else asm("add %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
     return d;
 #else
     sized_unsigned<S> r;
     sized_signed<S> ignored;
-    c = __builtin_add_overflow(d, s, &r);
-    v = __builtin_add_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
-    return r;
-#endif
-}
-template <int S> INTERP_INLINE sized_unsigned<S> host_sub(sized_unsigned<S> d, sized_unsigned<S> s, bool& c, bool& v) {
-#if defined(__x86_64__)
-    asm("sub %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
-    return d;
-#else
-    sized_unsigned<S> r;
-    sized_signed<S> ignored;
-    c = __builtin_sub_overflow(d, s, &r);
-    v = __builtin_sub_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+    if constexpr (SUB) {
+        c = __builtin_sub_overflow(d, s, &r);
+        v = __builtin_sub_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+    } else {
+        c = __builtin_add_overflow(d, s, &r);
+        v = __builtin_add_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+    }
     return r;
 #endif
 }
 template <int S> INTERP_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, uint32_t carry_in, bool extended) {
     if (!extended) {
         bool c, v;
-        sized_unsigned<S> r = host_add<S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
+        sized_unsigned<S> r = host_arith<false, S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
         core.c = core.x = c;
         core.v = v;
         set_nz<S>(r);
@@ -325,7 +319,7 @@ template <int S> INTERP_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, u
                                                       bool set_x = true) {
     if (!extended) {
         bool c, v;
-        sized_unsigned<S> r = host_sub<S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
+        sized_unsigned<S> r = host_arith<true, S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
         core.c = c;
         core.v = v;
         if (set_x) core.x = c;
