@@ -111,7 +111,13 @@ INTERP_INLINE uint32_t fetch16() {
     uint32_t pc = core.pc;
     uint16_t w;
     memcpy(&w, reinterpret_cast<const void*>(core.fetch_delta + pc), 2);
+#if defined(__x86_64__)
+    // pc advances in memory with one instruction; the compiler would otherwise copy pc,
+    // add to the copy and store it.
+    asm("addl $2, %0" : "+m"(core.pc) : : "cc");
+#else
     core.pc = pc + 2;
+#endif
     return __builtin_bswap16(w);
 }
 // The instruction word at pc, leaving pc where it is.
@@ -321,6 +327,9 @@ template <int S> INTERP_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, u
         bool c, v;
         sized_unsigned<S> r = host_arith<true, S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
         core.c = c;
+        // Kept as two byte stores: merged into one word, the two flags would first be
+        // assembled in a register.
+        asm("" : "+m"(core.c));
         core.v = v;
         if (set_x) core.x = c;
         set_nz<S>(r);
