@@ -28,6 +28,14 @@ uint32_t pc_history[verify_pc_history_size];
 namespace {
 
 constexpr uint32_t address_mask = 0xFFFFFF;
+constexpr uint32_t word_address_mask = 0xFFFFFE;
+
+// The interpreter hands a replayed access over with the address it computed. The bus makes a
+// word access at the even address below an odd one, and so the native record holds it: the
+// check compares the address the access is made at.
+uint32_t replay_address(uint32_t address, uint32_t size) {
+    return address & (size == 2 ? word_address_mask : address_mask);
+}
 constexpr size_t disassembly_size = 128;
 
 cpu_snapshot snapshot_take() {
@@ -196,7 +204,7 @@ void verify_block(recompiled_routine* routine) {
 }
 
 uint32_t verify_replay_read(uint32_t address, uint32_t size) {
-    address &= address_mask;
+    address = replay_address(address, size);
     interp_log_access(access_read, size, address, 0);
     const bus_access* r = replay_expected();
     if (r && r->kind == access_read && r->address == address && r->size == size) {
@@ -216,7 +224,7 @@ uint32_t verify_replay_read(uint32_t address, uint32_t size) {
 }
 
 void verify_replay_write(uint32_t address, uint32_t size, uint32_t value) {
-    address &= address_mask;
+    address = replay_address(address, size);
     interp_log_access(access_write, size, address, value);
     const bus_access* r = replay_expected();
     if (r && r->kind == access_write && r->address == address && r->size == size &&

@@ -45,6 +45,9 @@ struct sample_ring {
 
 extern sample_ring sound_ring;
 
+// The video frame of the last audio trace line; -1 before the first, so frame 0 is traced.
+extern int64_t last_trace_frame;
+
 void ym_create(const uint8_t* const* sample_roms, const uint64_t* sample_rom_sizes, int count);
 void ym_reset();
 uint8_t ym_read(unsigned port);

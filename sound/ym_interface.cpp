@@ -9,11 +9,11 @@
 
 varnex_ym* ym_instance;
 sample_ring sound_ring;
+int64_t last_trace_frame = -1;
 
 namespace {
 constexpr int64_t cycles_per_video_frame = 202752;
 constexpr int64_t trace_every_frames = 60;
-int64_t last_trace_frame = -1;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,12 @@
 // The memory map, the slow paths, the bank register and access recording.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "tests/machine_fixture.h"
+#include "video/video.h"
 
 TEST(MemoryMap, ReadsByRegion) {
     test_machine m;
@@ -158,6 +163,22 @@ TEST(SlowPaths, ConfiguredBankRegister) {
     EXPECT_EQ(cpu.bank_offset, 0x200000u);
 }
 
+// The video registers are words: a byte read takes its half of the register word, a byte
+// write stores the byte in both halves. Register 2 ($3C0004) is the VRAM modulo, which reads
+// back as written.
+TEST(SlowPaths, VideoRegisterBytes) {
+    test_machine m;
+    video_reset();
+    mem_write8(0x3C0005, 0x12);
+    EXPECT_EQ(mem_read16(0x3C0004), 0x1212);
+    mem_write8(0x3C0004, 0x34);
+    EXPECT_EQ(mem_read16(0x3C0004), 0x3434);
+    mem_write16(0x3C0004, 0xA1B2);
+    EXPECT_EQ(mem_read8(0x3C0004), 0xA1);
+    EXPECT_EQ(mem_read8(0x3C0005), 0xB2);
+    video_reset();
+}
+
 TEST(Recording, LogsReadsAfterAndWritesBefore) {
     test_machine m;
     work_ram[0x40] = 0x12;
@@ -219,4 +240,32 @@ TEST(Recording, PeekHasNoSideEffects) {
     const bus_access* log;
     EXPECT_EQ(bus_record_end(&log), 1u);      // only the mem_read16 above was logged
     EXPECT_EQ(bus_peek16(0x2FFFF0), mem_read16(0x2FFFF0));
+}
+
+// An access log that cannot grow ends the run with a message instead of storing past its end.
+// The child gets an address-space limit a little above what it uses, then records until the
+// log's next doubling no longer fits. (The address sanitizer reports a failed allocation
+// itself, so that build skips this.)
+TEST(RecordingDeathTest, LogThatCannotGrowEndsTheRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer stops failed allocations itself";
+#else
+    test_machine m;
+    auto record_under_a_limit = [] {
+        long pages = 0;
+        if (FILE* f = fopen("/proc/self/statm", "r")) {
+            if (fscanf(f, "%ld", &pages) != 1) pages = 0;
+            fclose(f);
+        }
+        rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        bus_record_begin();
+        for (uint64_t i = 0; i < (uint64_t(1) << 30); i++) mem_read8(0x100000);
+        _exit(2);
+    };
+    EXPECT_EXIT(record_under_a_limit(), testing::ExitedWithCode(1),
+                "^error: out of memory for the verification access log\n$");
+#endif
 }

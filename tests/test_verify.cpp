@@ -170,6 +170,23 @@ void ports_routine() {
     leave(exit_target);
 }
 
+// 012400  33C0 0010 0005  move.w  d0,($100005).l   16   an odd address: the word at $100004
+// 012406  4E40            trap    #0                 4 + 34, vector 32 at $000080
+// Both word accesses at odd addresses are made at the even address below, by the routine and
+// by the interpreter alike; with an odd A7 so are the three words of the exception frame.
+constexpr uint32_t odd_entry = 0x012400;
+constexpr uint32_t trap_handler = 0x015000;
+const std::initializer_list<uint16_t> odd_code = {0x33C0, 0x0010, 0x0005, 0x4E40};
+
+void odd_routine() {
+    enter(odd_entry);
+    count(16);
+    mem_write16(0x100005, uint16_t(cpu.d_regs[0]));
+    move_flags(uint16_t(cpu.d_regs[0]));
+    count(4);
+    cpu_exception(32, odd_entry + 8);
+}
+
 struct verify_machine : test_machine {
     verify_machine() {
         m68k_init();
@@ -178,6 +195,7 @@ struct verify_machine : test_machine {
         place(fill_entry, fill_code);
         place(bank_entry, bank_code);
         place(ports_entry, ports_code);
+        place(odd_entry, odd_code);
         reset_state(copy_entry);
         memset(work_ram, 0, sizeof work_ram);
         work_ram[2] = 0x80;   // $100002 holds $8001
@@ -479,4 +497,24 @@ TEST(Verify, DevicesReachedOnceByTheNativeRun) {
     video_write_reg(0x3C0000, 0x0011);
     EXPECT_EQ(video_read_reg(0x3C0000), 0);       // no second word
     EXPECT_EQ(verify_blocks_checked, 1u);
+}
+
+// Word accesses at odd addresses are compared at the even address they are made at: a store
+// to an odd address, and an exception frame pushed below an odd supervisor stack pointer.
+TEST(Verify, OddWordAddressesAgreeWithTheInterpreter) {
+    for (uint32_t a7 : {0x10F000u, 0x10F001u}) {
+        verify_machine m;
+        m.reset_state(odd_entry);
+        m.place(0x80, {uint16_t(trap_handler >> 16), uint16_t(trap_handler)});
+        bus_select_vectors(0);
+        cpu.a_regs[7] = a7;
+        cpu.d_regs[0] = 0xBEEF;
+        EXPECT_EQ(run_block(odd_routine), "") << std::hex << a7;
+        EXPECT_EQ(verify_mismatches, 0u);
+        EXPECT_EQ(mem_read16(0x100004), 0xBEEF);
+        EXPECT_EQ(cpu.pc, trap_handler);
+        EXPECT_EQ(cpu.a_regs[7], a7 - 6);
+        EXPECT_EQ(mem_read16(0x10EFFA), 0x2008) << "the old SR, N from the store";
+        EXPECT_EQ(mem_read32(0x10EFFC), odd_entry + 8) << "the PC to return to";
+    }
 }

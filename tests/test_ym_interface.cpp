@@ -1,6 +1,7 @@
 // The chip's host object, the thin chip functions, the stereo mix and the sample ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,7 +65,23 @@ void clear_ring() {
     z80_time = 0;
 }
 
-TEST(YmInterface, SampleRomsLieEndToEndForBothAdpcmUnits) {
+// Every test starts from an empty ring with no trace line printed yet, and leaves no sample
+// ROM behind that the chip could read after the test's buffers are gone.
+struct YmInterface : ::testing::Test {
+    void SetUp() override {
+        clear_ring();
+        audio_trace = 0;
+        last_trace_frame = -1;
+    }
+    void TearDown() override {
+        if (ym_instance) ym_create(nullptr, nullptr, 0);
+        clear_ring();
+        audio_trace = 0;
+        last_trace_frame = -1;
+    }
+};
+
+TEST_F(YmInterface, SampleRomsLieEndToEndForBothAdpcmUnits) {
     const size_t mb4 = 0x400000;
     std::vector<std::vector<uint8_t>> roms(2, std::vector<uint8_t>(mb4));
     roms[0][0] = 0x11, roms[0][mb4 - 1] = 0x22, roms[1][0] = 0x33, roms[1][mb4 - 1] = 0x44;
@@ -89,7 +106,7 @@ TEST(YmInterface, SampleRomsLieEndToEndForBothAdpcmUnits) {
     EXPECT_EQ(ym.ymfm_external_read(ACCESS_ADPCM_A, 8 * 16), 0);
 }
 
-TEST(YmInterface, TheChipPlaysFromTheSecondRegion) {
+TEST_F(YmInterface, TheChipPlaysFromTheSecondRegion) {
     std::vector<std::vector<uint8_t>> roms = {std::vector<uint8_t>(0x300), std::vector<uint8_t>(0x200)};
     std::vector<int16_t> ramp(0x400);
     for (size_t i = 0; i < ramp.size(); i++) ramp[i] = (int16_t)(i % 64 < 32 ? 1500 : -1500);
@@ -110,7 +127,7 @@ TEST(YmInterface, TheChipPlaysFromTheSecondRegion) {
     EXPECT_EQ(ym_read(2), 0x01);   // ran to its end
 }
 
-TEST(YmInterface, GenerateMixesSsgIntoBothSidesAndClamps) {
+TEST_F(YmInterface, GenerateMixesSsgIntoBothSidesAndClamps) {
     std::vector<std::vector<uint8_t>> roms;
     make_chip(roms);
     writes w = loud_setup();
@@ -147,7 +164,7 @@ TEST(YmInterface, GenerateMixesSsgIntoBothSidesAndClamps) {
 }
 
 // The frames in the ring are the chip's output, in order, however the time advances.
-TEST(YmInterface, RingFramesMatchOneContinuousRun) {
+TEST_F(YmInterface, RingFramesMatchOneContinuousRun) {
     std::vector<std::vector<uint8_t>> roms;
     make_chip(roms);
     writes w = loud_setup();
@@ -187,7 +204,7 @@ TEST(YmInterface, RingFramesMatchOneContinuousRun) {
     }
 }
 
-TEST(YmInterface, RingKeepsTheNewest16384WhenNothingIsTaken) {
+TEST_F(YmInterface, RingKeepsTheNewest16384WhenNothingIsTaken) {
     std::vector<std::vector<uint8_t>> roms;
     make_chip(roms);
     writes w = loud_setup();
@@ -219,10 +236,14 @@ TEST(YmInterface, RingKeepsTheNewest16384WhenNothingIsTaken) {
     EXPECT_EQ(sound_take_samples(out.data(), out.size()), 10u);
 }
 
-TEST(YmInterface, TraceLineEverySixtyFrames) {
+TEST_F(YmInterface, TraceLineEverySixtyFrames) {
     std::vector<std::vector<uint8_t>> roms;
     make_chip(roms);
-    clear_ring();
+    const int keep_bios = use_system_sound_rom;
+    uint32_t keep_banks[4];
+    std::copy(z80_bank, z80_bank + 4, keep_banks);
+    const uint8_t keep_cmd = sound_cmd, keep_reply = sound_reply;
+    const uint16_t keep_pc = z80.pc;
     audio_trace = 1;
     use_system_sound_rom = 1;
     const uint32_t banks[4] = {0xF000, 0xE000, 0x1C000, 0x18000};
@@ -240,6 +261,10 @@ TEST(YmInterface, TraceLineEverySixtyFrames) {
     std::string err = testing::internal::GetCapturedStderr();
     audio_trace = 0;
     cpu.cycles = 0;
+    use_system_sound_rom = keep_bios;
+    std::copy(keep_banks, keep_banks + 4, z80_bank);
+    sound_cmd = keep_cmd, sound_reply = keep_reply;
+    z80.pc = keep_pc;
     std::vector<std::string> lines;
     for (size_t p = 0, q; (q = err.find('\n', p)) != std::string::npos; p = q + 1)
         lines.push_back(err.substr(p, q - p));
