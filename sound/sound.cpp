@@ -127,6 +127,6 @@ void sound_run() {
         uint32_t before = z80.tstates;
         z80_step(&z80);
         z80_time += uint32_t(z80.tstates - before);
-        ym_sync_timers();
+        if (timer_a_next <= z80_time || timer_b_next <= z80_time) ym_sync_timers();
     }
 }
