@@ -3,6 +3,7 @@
 //                       "# ..."            comment, also after an item
 #include "host/input_script.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,12 @@ static void press(input_state* s, const script_button& b) {
     }
 }
 
+// Frames are counted in 32 bits: a number beyond that range stands at its end, so a frame
+// that never comes stays out of reach instead of wrapping round onto the first frames.
+static int32_t frame_number(long n) {
+    return n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : int32_t(n);
+}
+
 static const script_button* find_button(const char* name) {
     for (const auto& b : script_buttons)
         if (!strcmp(b.name, name)) return &b;
@@ -62,11 +69,17 @@ int load_input_script(const char* path) {
         if (char* hash = strchr(line, '#')) *hash = '\0';
         long first = 0, last = 0;
         char buttons[200];
-        if (sscanf(line, "%ld-%ld %199s", &first, &last, buttons) != 3) {
-            if (sscanf(line, "%ld %199s", &first, buttons) != 2) continue;
-            last = first + single_frame_span;
+        input_script_item item = {};
+        if (sscanf(line, "%ld-%ld %199s", &first, &last, buttons) == 3) {
+            item.first = frame_number(first);
+            item.last = frame_number(last);
+        } else if (sscanf(line, "%ld %199s", &first, buttons) == 2) {
+            item.first = frame_number(first);
+            item.last = item.first > INT32_MAX - single_frame_span ? INT32_MAX
+                                                                   : item.first + single_frame_span;
+        } else {
+            continue;
         }
-        input_script_item item = {int32_t(first), int32_t(last), {}};
         char* save = nullptr;
         for (char* part = strtok_r(buttons, "+", &save); part; part = strtok_r(nullptr, "+", &save)) {
             const script_button* b = find_button(part);
@@ -81,7 +94,13 @@ int load_input_script(const char* path) {
             host_realloc(script_items, size_t(script_item_count + 1) * sizeof *script_items));
         script_items[script_item_count++] = item;
     }
+    // A read that failed (a folder opens, but gives no lines) is no script at all.
+    bool failed = ferror(f);
     fclose(f);
+    if (failed) {
+        fprintf(stderr, "error: cannot open %s\n", path);
+        return -1;
+    }
     return 0;
 }
 

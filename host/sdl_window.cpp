@@ -2,6 +2,7 @@
 #include "host/sdl_window.h"
 
 #include <SDL.h>
+#include <climits>
 #include <cstdio>
 
 #include "video/video.h"
@@ -9,6 +10,13 @@
 sdl_state sdl;
 
 static const uint8_t silence[8192] = {};
+
+// One side of the window: the picture's side times the scale, held to what an int can say
+// (SDL then refuses a window that large in its own words).
+static int window_side(int pixels, int scale) {
+    int64_t side = int64_t(pixels) * scale;
+    return side > INT_MAX ? INT_MAX : side < INT_MIN ? INT_MIN : int(side);
+}
 
 int sdl_init(const char* title, int scale, int fullscreen) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -21,7 +29,8 @@ int sdl_init(const char* title, int scale, int fullscreen) {
                                       SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
     else
         sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      screen_width * scale, screen_height * scale,
+                                      window_side(screen_width, scale),
+                                      window_side(screen_height, scale),
                                       SDL_WINDOW_RESIZABLE);
     if (!sdl.window) {
         fprintf(stderr, "error: SDL_CreateWindow: %s\n", SDL_GetError());

@@ -2,6 +2,8 @@
 // once: time then passes without guest code in the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/bus.h"
@@ -18,11 +20,11 @@ protected:
     void SetUp() override {
         program.assign(0x500000, 0);
         system.assign(0x20000, 0);
-        // Guest order: initial SSP $10F300, initial PC $C00400, and there STOP #$2700.
+        // Guest order: initial SSP $10F300, initial PC $C00400, and there the guest code.
         const uint8_t head[] = {0x00, 0x10, 0xF3, 0x00, 0x00, 0xC0, 0x04, 0x00};
         std::copy(std::begin(head), std::end(head), system.begin());
-        const uint8_t stop[] = {0x4E, 0x72, 0x27, 0x00};
-        std::copy(std::begin(stop), std::end(stop), system.begin() + 0x400);
+        std::vector<uint8_t> code = guest_code();
+        std::copy(code.begin(), code.end(), system.begin() + 0x400);
         machine_config config = {};
         config.program_rom = program.data();
         config.program_rom_size = program.size();
@@ -38,6 +40,8 @@ protected:
         machine_reset();
     }
     void TearDown() override { video_free(); }
+    // STOP #$2700: time passes without guest code in the way.
+    virtual std::vector<uint8_t> guest_code() { return {0x4E, 0x72, 0x27, 0x00}; }
     std::vector<uint8_t> program, system;
 };
 
@@ -99,4 +103,56 @@ TEST_F(FrameLoop, VideoTimerIsServedAtEachOfItsDeadlines) {
     run_until(watchdog_deadline);
     EXPECT_EQ(irq_pending, irq_reset_bit);
     EXPECT_EQ(timer_deadline, INT64_MAX);
+}
+
+TEST_F(FrameLoop, FrameDrawsEveryScreenLineAndRaisesTheVerticalBlankAtLine240Plus574) {
+    // Armed at each vertical blank with a reload far beyond the frame, the timer's deadline
+    // tells when the blank came.
+    std::fill(std::begin(frame_buffer), std::end(frame_buffer), 0x12345678u);
+    timer_ctrl = timer_arm_at_vblank;
+    timer_reload = 0x10000000;
+    irq_pending = 0;
+    input_state in = {};
+    run_frame(&in);
+    EXPECT_EQ(timer_deadline - (2 * int64_t(timer_reload) + 2), 240 * 768 + 574);
+    EXPECT_EQ(irq_pending, irq_vblank_bit);
+    EXPECT_EQ(std::count(std::begin(frame_buffer), std::end(frame_buffer), 0x12345678u), 0);
+    run_frame(&in);
+    EXPECT_EQ(timer_deadline - (2 * int64_t(timer_reload) + 2), cycles_per_frame + 184894);
+}
+
+// A guest that reads the line counter over and over and logs what it reads at $100000.
+class FrameLoopLineCounter : public FrameLoop {
+protected:
+    std::vector<uint8_t> guest_code() override {
+        return {
+            0x41, 0xF9, 0x00, 0x10, 0x00, 0x00,   // lea     $100000,a0
+            0x30, 0xF9, 0x00, 0x3C, 0x00, 0x06,   // move.w  $3C0006,(a0)+
+            0x60, 0xF8,                           // bra.s   the move
+        };
+    }
+};
+
+TEST_F(FrameLoopLineCounter, TheFrameStartMovesBeforeTheLastLineRuns) {
+    memset(work_ram, 0, sizeof work_ram);   // what an earlier test in this process left
+    input_state in = {};
+    run_frame(&in);
+    // The counter shows the raster line + $100 in bits 15-7; lines 256-263 read $F8-$FF.
+    std::vector<int> lines;
+    for (uint32_t a = 0; a + 1 < sizeof work_ram; a += 2) {
+        uint16_t v = uint16_t(work_ram[a] << 8 | work_ram[a + 1]);
+        if (v == 0) break;
+        int vc = v >> 7;
+        lines.push_back(vc >= 0x100 ? vc - 0x100 : vc + 8);
+    }
+    ASSERT_GT(lines.size(), 1000u);
+    EXPECT_EQ(lines.front(), 0);
+    // Up to line 262 in order; during raster line 263 the counter already reads line 0 of
+    // the next frame, so 263 is never seen.
+    auto first_of_next = std::find(std::find(lines.begin(), lines.end(), 262), lines.end(), 0);
+    ASSERT_NE(first_of_next, lines.end());
+    EXPECT_EQ(*(first_of_next - 1), 262);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), first_of_next));
+    EXPECT_TRUE(std::all_of(first_of_next, lines.end(), [](int l) { return l == 0; }));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), 263), 0);
 }

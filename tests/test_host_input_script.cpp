@@ -37,6 +37,12 @@ TEST(InputScript, LinesAndTheFramesTheyCover) {
         {"-5-10 a", 10, true},          {"-5-10 a", 11, false},     {"  +7 a", 12, true},
         {"100up", 100, true},           {"# 100 start", 100, false}, {"", 0, false},
         {"100 a # comment", 100, true}, {"start 100", 100, false},
+        // Frame numbers past 32 bits stand for frames that never come (or came long ago);
+        // they do not wrap round onto the first frames.
+        {"4294967296 a", 0, false},     {"9223372036854775807 a", 3, false},
+        {"99999999999999999999 a", 3, false}, {"-4294967296-5 a", 5, true},
+        {"-4294967296-5 a", 6, false},  {"0-4294967296 a", 7, true},
+        {"2147483647 a", 0, false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " @" + std::to_string(c.frame));
@@ -100,9 +106,14 @@ TEST(InputScript, UnknownButtonsAreReportedWithTheirLine) {
     }
 }
 
-TEST(InputScript, MissingFile) {
+TEST(InputScript, MissingOrUnreadableFile) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(load_input_script("/nonexistent/script.txt"), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "error: cannot open /nonexistent/script.txt\n");
+    // A folder opens here but gives no lines: it is no script, not an empty one.
+    std::string dir = scratch_dir();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_input_script(dir.c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot open " + dir + "\n");
 }

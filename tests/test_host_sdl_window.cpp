@@ -203,6 +203,14 @@ TEST_F(SdlWindow, ShowsTheFrameBufferScaled) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(SdlWindow, AScaleTooLargeForAWindowIsRefused) {
+    // 320 and 224 times 2^27 are multiples of 2^32: sizes that must not wrap round to 0x0.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sdl_init("Steelwind Clash", 1 << 27, 0), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("error: SDL_CreateWindow: ", 0), 0u);
+    SDL_Quit();
+}
+
 TEST_F(SdlWindow, FullscreenIsLetterboxedAndF11TogglesIt) {
     ASSERT_EQ(sdl_init("Steelwind Clash", 1, 1), 0);
     std::vector<uint32_t> pic(screen_width * screen_height, 0xFFFFFFFF);
