@@ -6,6 +6,7 @@
 #include "core/bus.h"
 #include "core/cpu_state.h"
 #include "host/frame_loop.h"
+#include "tests/interp_fixture.h"
 #include "video/video.h"
 #include "video/video_state.h"
 
@@ -170,6 +171,33 @@ TEST_F(VideoRegs, AcknowledgeClearsInReversedBitOrder) {
         irq_pending = 7;
         video_write_reg(port + 12, c.value);
         EXPECT_EQ(irq_pending, c.left) << c.value;
+    }
+}
+
+// The interpreter, while it holds the CPU, learns the new level from every acknowledge,
+// also one that clears nothing: here the vertical blank was raised after it was entered.
+TEST_F(VideoRegs, AcknowledgeTellsTheInterpreterTheNewLevel) {
+    using namespace interp_test;
+    struct { uint8_t pending_at_entry, raised_inside; uint16_t ack; bool taken; } cases[] = {
+        {0, irq_vblank_bit, 0, true},    // clears nothing, still passes the level on
+        {irq_vblank_bit, 0, 4, false},   // cleared before the mask is lowered
+        {irq_vblank_bit, 0, 2, true},    // another level cleared: level 1 stays
+    };
+    for (auto& c : cases) {
+        interp_machine m;
+        cpu.flag_s = 1;
+        cpu.int_mask = 7;
+        cpu.a_regs[7] = supervisor_stack;
+        cpu.pc = code;
+        // MOVE.W #ack,$3C000C; MOVE #$2000,SR; NOP; NOP
+        m.words_at(code, {0x33FC, c.ack, 0x003C, 0x000C, 0x46FC, 0x2000, 0x4E71, 0x4E71});
+        irq_pending = c.pending_at_entry;
+        interp_sync_to();
+        irq_pending |= c.raised_inside;
+        for (int i = 0; i < 3; i++) m68k_execute(1);
+        uint32_t pc = m68k_get_reg(nullptr, M68K_REG_PC);
+        interp_sync_from();
+        EXPECT_EQ(pc >= handler_level_1 && pc < handler_level_1 + 4, c.taken) << "ack " << c.ack;
     }
 }
 

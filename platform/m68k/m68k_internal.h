@@ -5,7 +5,9 @@
 // handler does no decoding at run time beyond pulling register numbers out of the opcode.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "core/interp_memory.h"
@@ -55,10 +57,20 @@ extern handler handlers[0x10000];
 inline uint32_t& D(unsigned n) { return core.r[n & 7]; }
 inline uint32_t& A(unsigned n) { return core.r[8 + (n & 7)]; }
 INTERP_INLINE void use_cycles(int n) { core.remaining -= n; }
+// The register as one address the compiler may not take apart again: a handler that needs
+// it after a memory access then keeps only this address across the (rare) slow call, not
+// the register file's base and the register number, and so needs a smaller stack frame.
+INTERP_INLINE uint32_t& hold(uint32_t& reg) {
+    uint32_t* p = &reg;
+    asm("" : "+r"(p));
+    return *p;
+}
 
 // Operand sizes: mask and most significant bit of 1-, 2- and 4-byte values.
 template <int S> constexpr uint32_t size_mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 template <int S> constexpr uint32_t size_msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
+template <int S> using sized_unsigned = std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
+template <int S> using sized_signed = std::make_signed_t<sized_unsigned<S>>;
 template <int S> inline uint32_t sign_extend(uint32_t v) {
     if constexpr (S == 1) return uint32_t(int32_t(int8_t(v)));
     else if constexpr (S == 2) return uint32_t(int32_t(int16_t(v)));
@@ -99,7 +111,19 @@ INTERP_INLINE uint32_t fetch16() {
     uint32_t pc = core.pc;
     uint16_t w;
     memcpy(&w, reinterpret_cast<const void*>(core.fetch_delta + pc), 2);
+#if defined(__x86_64__)
+    // pc advances in memory with one instruction; the compiler would otherwise copy pc,
+    // add to the copy and store it.
+    asm("addl $2, %0" : "+m"(core.pc) : : "cc");
+#else
     core.pc = pc + 2;
+#endif
+    return __builtin_bswap16(w);
+}
+// The instruction word at pc, leaving pc where it is.
+INTERP_INLINE uint32_t peek16() {
+    uint16_t w;
+    memcpy(&w, reinterpret_cast<const void*>(core.fetch_delta + core.pc), 2);
     return __builtin_bswap16(w);
 }
 INTERP_INLINE uint32_t fetch32() {
@@ -130,6 +154,12 @@ template <int S> INTERP_INLINE void write_mem(uint32_t a, uint32_t v) {
 // ---- Effective addresses -----------------------------------------------------------------
 
 constexpr bool is_memory(M m) { return m != M::dreg && m != M::areg && m != M::imm; }
+// A register that a handler uses after reading a source of mode SRC, held (see hold) when
+// that read may take the slow path.
+template <M SRC> INTERP_INLINE uint32_t& hold_for(uint32_t& reg) {
+    if constexpr (is_memory(SRC)) return hold(reg);
+    else return reg;
+}
 
 // (d8,An,Xn) and (d8,PC,Xn): the brief extension word names the index register.
 INTERP_INLINE uint32_t index_address(uint32_t base) {
@@ -144,20 +174,21 @@ template <int S> inline uint32_t step_of(unsigned reg) { return S == 1 && (reg &
 
 // The address of a memory operand; (An)+ and -(An) update An here, extension words are
 // fetched here, in stream order.
-template <M MODE, int S> INTERP_INLINE uint32_t ea_address(unsigned reg) {
+// `an` is A(reg) for the modes that use an address register.
+template <M MODE, int S> INTERP_INLINE uint32_t ea_address_via(uint32_t& an, unsigned reg) {
     if constexpr (MODE == M::ind) {
-        return A(reg);
+        return an;
     } else if constexpr (MODE == M::postinc) {
-        uint32_t a = A(reg);
-        A(reg) = a + step_of<S>(reg);
+        uint32_t a = an;
+        an = a + step_of<S>(reg);
         return a;
     } else if constexpr (MODE == M::predec) {
-        return A(reg) -= step_of<S>(reg);
+        return an -= step_of<S>(reg);
     } else if constexpr (MODE == M::disp) {
-        uint32_t base = A(reg);
+        uint32_t base = an;
         return base + sign_extend<2>(fetch16());
     } else if constexpr (MODE == M::index) {
-        return index_address(A(reg));
+        return index_address(an);
     } else if constexpr (MODE == M::abs_w) {
         return sign_extend<2>(fetch16());
     } else if constexpr (MODE == M::abs_l) {
@@ -172,6 +203,7 @@ template <M MODE, int S> INTERP_INLINE uint32_t ea_address(unsigned reg) {
         return 0;
     }
 }
+template <M MODE, int S> INTERP_INLINE uint32_t ea_address(unsigned reg) { return ea_address_via<MODE, S>(A(reg), reg); }
 
 INTERP_INLINE uint32_t fetch_immediate_of(int s) { return s == 4 ? fetch32() : fetch16() & (s == 1 ? 0xFF : 0xFFFF); }
 
@@ -184,10 +216,17 @@ template <M MODE, int S> INTERP_INLINE uint32_t read_ea(unsigned reg) {
 }
 
 // Replace the low byte, word or all of a data register.
-template <int S> INTERP_INLINE void write_dreg(unsigned reg, uint32_t v) {
-    uint32_t& d = D(reg);
-    d = (d & ~size_mask<S>) | (v & size_mask<S>);
+// On a little-endian host the low byte or word of a register is a plain byte or word store
+// at its start, which the compiler does not find by itself from the masked form.
+template <int S> INTERP_INLINE void write_sized(uint32_t& d, uint32_t v) {
+    if constexpr (S != 4 && std::endian::native == std::endian::little) {
+        sized_unsigned<S> low = sized_unsigned<S>(v);
+        memcpy(&d, &low, S);
+    } else {
+        d = (d & ~size_mask<S>) | (v & size_mask<S>);
+    }
 }
+template <int S> INTERP_INLINE void write_dreg(unsigned reg, uint32_t v) { write_sized<S>(D(reg), v); }
 
 // A destination that is read and written (or only written): its address is taken once.
 template <M MODE, int S> struct location {
@@ -240,18 +279,38 @@ template <int S> INTERP_INLINE void set_logic_flags(uint32_t r) {
     core.v = 0;
     core.c = 0;
 }
-template <int S> using sized_unsigned = std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
-template <int S> using sized_signed = std::make_signed_t<sized_unsigned<S>>;
 
 // Addition and subtraction with the host's carry and overflow: C is the unsigned carry or
 // borrow, V the signed overflow, at the operation's size. The extended forms (ADDX, SUBX,
 // NEGX) add X in and only ever clear Z.
+//
+// The host's add and subtract set its carry and overflow flags exactly so; on x86-64 both are
+// taken from one instruction (the compiler's overflow built-ins would do the operation once
+// for each flag).
+template <bool SUB, int S> INTERP_INLINE sized_unsigned<S> host_arith(sized_unsigned<S> d, sized_unsigned<S> s, bool& c, bool& v) {
+#if defined(__x86_64__)
+    if constexpr (SUB) asm("sub %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
+    else asm("add %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
+    return d;
+#else
+    sized_unsigned<S> r;
+    sized_signed<S> ignored;
+    if constexpr (SUB) {
+        c = __builtin_sub_overflow(d, s, &r);
+        v = __builtin_sub_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+    } else {
+        c = __builtin_add_overflow(d, s, &r);
+        v = __builtin_add_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+    }
+    return r;
+#endif
+}
 template <int S> INTERP_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, uint32_t carry_in, bool extended) {
     if (!extended) {
-        sized_unsigned<S> r;
-        sized_signed<S> ignored;
-        core.c = core.x = __builtin_add_overflow(sized_unsigned<S>(d), sized_unsigned<S>(s), &r);
-        core.v = __builtin_add_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
+        bool c, v;
+        sized_unsigned<S> r = host_arith<false, S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
+        core.c = core.x = c;
+        core.v = v;
         set_nz<S>(r);
         return r;
     }
@@ -265,11 +324,14 @@ template <int S> INTERP_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, u
 template <int S> INTERP_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, uint32_t borrow_in, bool extended,
                                                       bool set_x = true) {
     if (!extended) {
-        sized_unsigned<S> r;
-        sized_signed<S> ignored;
-        core.c = __builtin_sub_overflow(sized_unsigned<S>(d), sized_unsigned<S>(s), &r);
-        core.v = __builtin_sub_overflow(sized_signed<S>(d), sized_signed<S>(s), &ignored);
-        if (set_x) core.x = core.c;
+        bool c, v;
+        sized_unsigned<S> r = host_arith<true, S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
+        core.c = c;
+        // Kept as two byte stores: merged into one word, the two flags would first be
+        // assembled in a register.
+        asm("" : "+m"(core.c));
+        core.v = v;
+        if (set_x) core.x = c;
         set_nz<S>(r);
         return r;
     }

@@ -23,10 +23,10 @@ constexpr bool register_or_immediate(M m) { return m == M::dreg || m == M::areg 
 // <ea>,Dn: byte and word 4 + ea; long 6 + ea, 8 + ea from a register or an immediate
 // (CMP.L stays at 6 + ea).
 template <int OP, int S, M SRC> void op_to_register(uint32_t op) {
+    uint32_t& d = hold_for<SRC>(D(op >> 9));
     uint32_t s = read_ea<SRC, S>(op);
-    const unsigned reg = op >> 9;
-    uint32_t r = alu<OP, S>(s, D(reg) & size_mask<S>);
-    if constexpr (OP != alu_cmp) write_dreg<S>(reg, r);
+    uint32_t r = alu<OP, S>(s, d & size_mask<S>);
+    if constexpr (OP != alu_cmp) write_sized<S>(d, r);
     if constexpr (S != 4) use_cycles(4 + ea_time<SRC, S>());
     else if constexpr (OP == alu_cmp) use_cycles(6 + ea_time<SRC, S>());
     else use_cycles((register_or_immediate(SRC) ? 8 : 6) + ea_time<SRC, S>());
@@ -58,16 +58,17 @@ template <int OP, int S, M DST> void op_immediate(uint32_t op) {
 
 // ADDA, SUBA: the whole address register, a word source sign-extended; no flags.
 template <bool SUB, int S, M SRC> void op_address(uint32_t op) {
+    uint32_t& a = hold_for<SRC>(A(op >> 9));
     uint32_t s = sign_extend<S>(read_ea<SRC, S>(op));
-    uint32_t& a = A(op >> 9);
     a = SUB ? a - s : a + s;
     if constexpr (S == 2) use_cycles(8 + ea_time<SRC, S>());
     else use_cycles((register_or_immediate(SRC) ? 8 : 6) + ea_time<SRC, S>());
 }
 
 template <int S, M SRC> void op_cmpa(uint32_t op) {
+    uint32_t& a = hold_for<SRC>(A(op >> 9));
     uint32_t s = sign_extend<S>(read_ea<SRC, S>(op));
-    sub_with_flags<4>(s, A(op >> 9), 0, false, false);
+    sub_with_flags<4>(s, a, 0, false, false);
     use_cycles(6 + ea_time<SRC, S>());
 }
 

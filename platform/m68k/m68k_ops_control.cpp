@@ -14,12 +14,14 @@ inline void push32(uint32_t v) {
 
 // Bcc, BRA, BSR: the displacement counts from the word after the opcode. Taken 10, not taken
 // 8 (byte displacement) or 12 (word); BSR 18.
+// The handlers that jump charge their time before jump_to: after its rarely taken branch the
+// compiler would otherwise load, subtract and store the count instead of one subtraction.
 template <unsigned CC, bool WORD> void op_branch(uint32_t op) {
     uint32_t base = core.pc;
     uint32_t disp = WORD ? sign_extend<2>(fetch16()) : sign_extend<1>(op);
     if (condition(CC)) {
-        jump_to(base + disp);
         use_cycles(10);
+        jump_to(base + disp);
     } else {
         use_cycles(WORD ? 12 : 8);
     }
@@ -29,25 +31,30 @@ template <bool WORD> void op_bsr(uint32_t op) {
     uint32_t base = core.pc;
     uint32_t disp = WORD ? sign_extend<2>(fetch16()) : sign_extend<1>(op);
     push32(core.pc);
-    jump_to(base + disp);
     use_cycles(18);
+    jump_to(base + disp);
 }
 
 // DBcc: condition true 12; else Dn.W - 1, looping 10 unless it went past 0 (14).
 template <unsigned CC> void op_dbcc(uint32_t op) {
+    // The displacement word is read where it lies and pc is set once, to the word after it
+    // or to the target: a loop's branch back then stores pc only once.
     uint32_t base = core.pc;
-    uint32_t disp = sign_extend<2>(fetch16());
+    uint32_t disp = sign_extend<2>(peek16());
     if (condition(CC)) {
+        core.pc = base + 2;
         use_cycles(12);
         return;
     }
-    uint32_t count = (D(op) - 1) & 0xFFFF;
-    write_dreg<2>(op, count);
+    uint32_t& d = D(op);
+    uint32_t count = (d - 1) & 0xFFFF;
+    write_sized<2>(d, count);
     if (count == 0xFFFF) {
+        core.pc = base + 2;
         use_cycles(14);
     } else {
-        jump_to(base + disp);
         use_cycles(10);
+        jump_to(base + disp);
     }
 }
 
@@ -76,22 +83,23 @@ template <M MODE> constexpr int jump_time() {
 }
 
 template <M MODE> void op_jmp(uint32_t op) {
-    jump_to(ea_address<MODE, 4>(op));
     use_cycles(jump_time<MODE>());
+    jump_to(ea_address<MODE, 4>(op));
 }
 
 template <M MODE> void op_jsr(uint32_t op) {
     uint32_t target = ea_address<MODE, 4>(op);
     push32(core.pc);
-    jump_to(target);
     use_cycles(jump_time<MODE>() + 8);
+    jump_to(target);
 }
 
 void op_rts(uint32_t) {
     uint32_t sp = A(7);
-    jump_to(read32(sp));
+    uint32_t target = read32(sp);
     A(7) = sp + 4;
     use_cycles(16);
+    jump_to(target);
 }
 
 void op_rtr(uint32_t) {

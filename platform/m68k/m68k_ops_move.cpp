@@ -11,13 +11,17 @@ template <M MODE, int S> constexpr int move_destination_time() {
 
 // MOVE never reads its destination; a long to -(An) is stored low word first.
 template <int S, M SRC, M DST> void op_move(uint32_t op) {
-    uint32_t v = read_ea<SRC, S>(op);
-    set_logic_flags<S>(v);
     const unsigned reg = op >> 9;
     if constexpr (DST == M::dreg) {
-        write_dreg<S>(reg, v);
+        uint32_t& d = hold_for<SRC>(D(reg));
+        uint32_t v = read_ea<SRC, S>(op);
+        set_logic_flags<S>(v);
+        write_sized<S>(d, v);
     } else {
-        uint32_t a = ea_address<DST, S>(reg);
+        uint32_t& an = hold_for<SRC>(A(reg));
+        uint32_t v = read_ea<SRC, S>(op);
+        set_logic_flags<S>(v);
+        uint32_t a = ea_address_via<DST, S>(an, reg);
         if constexpr (S == 4 && DST == M::predec) write_long_descending(a, v);
         else write_mem<S>(a, v);
     }
@@ -25,7 +29,8 @@ template <int S, M SRC, M DST> void op_move(uint32_t op) {
 }
 
 template <int S, M SRC> void op_movea(uint32_t op) {
-    A(op >> 9) = sign_extend<S>(read_ea<SRC, S>(op));
+    uint32_t& a = hold_for<SRC>(A(op >> 9));
+    a = sign_extend<S>(read_ea<SRC, S>(op));
     use_cycles(4 + ea_time<SRC, S>());
 }
 
