@@ -154,6 +154,9 @@ template <int S> INTERP_INLINE void write_mem(uint32_t a, uint32_t v) {
 // ---- Effective addresses -----------------------------------------------------------------
 
 constexpr bool is_memory(M m) { return m != M::dreg && m != M::areg && m != M::imm; }
+constexpr bool uses_address_register(M m) {
+    return m == M::ind || m == M::postinc || m == M::predec || m == M::disp || m == M::index;
+}
 // A register that a handler uses after reading a source of mode SRC, held (see hold) when
 // that read may take the slow path.
 template <M SRC> INTERP_INLINE uint32_t& hold_for(uint32_t& reg) {

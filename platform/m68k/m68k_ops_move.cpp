@@ -18,7 +18,9 @@ template <int S, M SRC, M DST> void op_move(uint32_t op) {
         set_logic_flags<S>(v);
         write_sized<S>(d, v);
     } else {
-        uint32_t& an = hold_for<SRC>(A(reg));
+        // Only a destination through An needs its register after the source is read.
+        constexpr M held = uses_address_register(DST) ? SRC : M::dreg;
+        uint32_t& an = hold_for<held>(A(reg));
         uint32_t v = read_ea<SRC, S>(op);
         set_logic_flags<S>(v);
         uint32_t a = ea_address_via<DST, S>(an, reg);
