@@ -1,6 +1,7 @@
 // The Z80's reset, step and interrupts, and the unprefixed opcodes with their DD and FD forms.
 #include "platform/z80/z80.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/z80/z80_internal.h"
@@ -45,7 +46,12 @@ constexpr unsigned nmi_cycles = 11;
 constexpr unsigned int_cycles[3] = {11, 13, 19};   // modes 0, 1, 2
 constexpr uint8_t idle_bus = 0xFF;                  // data bus during the acknowledge
 
-template <int X> void exec_main(z80_state* z, uint8_t op);
+// One handler per opcode and index register: the opcode is a constant inside each, so the
+// register fields, ALU operation and condition of the opcode are resolved when it is built.
+template <int X> struct main_page {
+    template <int OP> static void run(z80_state* z);
+    static const std::array<void (*)(z80_state*), 256> table;
+};
 
 // The memory operand of an opcode's (HL) form: HL, or IX/IY plus the displacement byte that
 // follows the opcode; the index forms leave the address in WZ.
@@ -103,15 +109,18 @@ inline void ret(z80_state* z) {
 // No maskable interrupt is taken between a prefix and what follows it.
 template <int X> inline void index_prefix(z80_state* z) {
     z->tstates += index_prefix_cycles;
-    uint8_t next = z80_rd(z, z->pc);
+    uint8_t r = z->r;
+    uint8_t next = z80_fetch_op(z);
     if (next == 0xDD || next == 0xFD) {
+        z->pc = uint16_t(z->pc - 1);   // the next step fetches it again
+        z->r = r;
         z->ei_pending = 1;
         return;
     }
-    exec_main<X>(z, z80_fetch_op(z));
+    main_page<X>::table[next](z);
 }
 
-template <int X> void exec_main(z80_state* z, uint8_t op) {
+template <int X> [[gnu::always_inline]] inline void exec_main(z80_state* z, uint8_t op) {
     z->tstates += main_cycles[op];
 
     if (op >= 0x40 && op < 0x80 && op != 0x76) {    // LD r,r'
@@ -395,7 +404,14 @@ template <int X> void exec_main(z80_state* z, uint8_t op) {
     }
 }
 
-inline void take_interrupts(z80_state* z) {
+template <int X> template <int OP> void main_page<X>::run(z80_state* z) {
+    exec_main<X>(z, uint8_t(OP));
+}
+template <int X>
+const std::array<void (*)(z80_state*), 256> main_page<X>::table = z80_opcode_table<main_page<X>>();
+
+// After the step: the latched NMI, or else a requested maskable interrupt when enabled.
+[[gnu::noinline]] void take_interrupt(z80_state* z) {
     if (z->nmi) {
         z->nmi = 0;
         z->halted = 0;
@@ -407,7 +423,6 @@ inline void take_interrupts(z80_state* z) {
         z->tstates += nmi_cycles;
         return;
     }
-    if (!z->irq || !z->iff1 || z->ei_pending) return;
     z->irq = 0;
     z->halted = 0;
     z->iff1 = z->iff2 = 0;
@@ -441,9 +456,9 @@ void z80_step(z80_state* z) {
         z->r = uint8_t((z->r & 0x80) | ((z->r + 1) & 0x7F));
         z->tstates += 4;
     } else {
-        exec_main<0>(z, z80_fetch_op(z));
+        main_page<0>::table[z80_fetch_op(z)](z);
     }
-    take_interrupts(z);
+    if (z->nmi || (z->irq && z->iff1 && !z->ei_pending)) take_interrupt(z);
 }
 
 void z80_pulse_nmi(z80_state* z) { z->nmi = 1; }

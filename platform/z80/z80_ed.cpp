@@ -142,7 +142,7 @@ inline void outi(z80_state* z, int dir, bool repeat) {
     block_io_flags(z, v, unsigned(v) + z->l, repeat);
 }
 
-void exec_ed_4x_7x(z80_state* z, uint8_t op) {
+[[gnu::always_inline]] inline void exec_ed_4x_7x(z80_state* z, uint8_t op) {
     z->tstates += ed_cycles[op - 0x40];
     int r = (op >> 3) & 7, p = (op >> 4) & 3;
     switch (op & 7) {
@@ -216,31 +216,38 @@ void exec_ed_4x_7x(z80_state* z, uint8_t op) {
     }
 }
 
+// The ED opcode's handlers, by opcode.
+struct ed_page {
+    template <int OP> static void run(z80_state* z) {
+        if constexpr (OP >= 0x40 && OP < 0x80) {
+            exec_ed_4x_7x(z, uint8_t(OP));
+            return;
+        }
+        switch (OP) {
+        case 0xA0: ldi(z, 1, false); break;
+        case 0xA8: ldi(z, -1, false); break;
+        case 0xB0: ldi(z, 1, true); break;
+        case 0xB8: ldi(z, -1, true); break;
+        case 0xA1: cpi(z, 1, false); break;
+        case 0xA9: cpi(z, -1, false); break;
+        case 0xB1: cpi(z, 1, true); break;
+        case 0xB9: cpi(z, -1, true); break;
+        case 0xA2: ini(z, 1, false); break;
+        case 0xAA: ini(z, -1, false); break;
+        case 0xB2: ini(z, 1, true); break;
+        case 0xBA: ini(z, -1, true); break;
+        case 0xA3: outi(z, 1, false); break;
+        case 0xAB: outi(z, -1, false); break;
+        case 0xB3: outi(z, 1, true); break;
+        case 0xBB: outi(z, -1, true); break;
+        default: z->tstates += ed_nop_cycles; break;
+        }
+    }
+};
+
 }  // namespace
 
 void z80_exec_ed(z80_state* z) {
-    uint8_t op = z80_fetch_op(z);
-    if (op >= 0x40 && op < 0x80) {
-        exec_ed_4x_7x(z, op);
-        return;
-    }
-    switch (op) {
-    case 0xA0: ldi(z, 1, false); break;
-    case 0xA8: ldi(z, -1, false); break;
-    case 0xB0: ldi(z, 1, true); break;
-    case 0xB8: ldi(z, -1, true); break;
-    case 0xA1: cpi(z, 1, false); break;
-    case 0xA9: cpi(z, -1, false); break;
-    case 0xB1: cpi(z, 1, true); break;
-    case 0xB9: cpi(z, -1, true); break;
-    case 0xA2: ini(z, 1, false); break;
-    case 0xAA: ini(z, -1, false); break;
-    case 0xB2: ini(z, 1, true); break;
-    case 0xBA: ini(z, -1, true); break;
-    case 0xA3: outi(z, 1, false); break;
-    case 0xAB: outi(z, -1, false); break;
-    case 0xB3: outi(z, 1, true); break;
-    case 0xBB: outi(z, -1, true); break;
-    default: z->tstates += ed_nop_cycles; break;
-    }
+    static constexpr auto table = z80_opcode_table<ed_page>();
+    table[z80_fetch_op(z)](z);
 }

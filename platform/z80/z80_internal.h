@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "platform/z80/z80.h"
 
@@ -220,6 +222,16 @@ inline bool z80_cond(const z80_state* z, int cc) {
     case 6: return !(z->f & z80f::S);
     default: return z->f & z80f::S;
     }
+}
+
+// Decoding by table: Page::run<OP> is the handler of opcode OP, built with the opcode as a
+// constant so that its register fields and operation are resolved at build time.
+template <typename Page, size_t... I>
+constexpr auto z80_make_table(std::index_sequence<I...>) {
+    return std::array<decltype(&Page::template run<0>), 256>{&Page::template run<int(I)>...};
+}
+template <typename Page> constexpr auto z80_opcode_table() {
+    return z80_make_table<Page>(std::make_index_sequence<256>{});
 }
 
 void z80_exec_cb(z80_state* z);
