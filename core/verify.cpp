@@ -29,6 +29,7 @@ namespace {
 
 constexpr uint32_t address_mask = 0xFFFFFF;
 constexpr uint32_t word_address_mask = 0xFFFFFE;
+constexpr size_t disassembly_size = 128;
 
 // The interpreter hands a replayed access over with the address it computed. The bus makes a
 // word access at the even address below an odd one, and so the native record holds it: the
@@ -36,7 +37,6 @@ constexpr uint32_t word_address_mask = 0xFFFFFE;
 uint32_t replay_address(uint32_t address, uint32_t size) {
     return address & (size == 2 ? word_address_mask : address_mask);
 }
-constexpr size_t disassembly_size = 128;
 
 cpu_snapshot snapshot_take() {
     cpu_snapshot s;

@@ -1,6 +1,7 @@
 // Option parsing and the usage text.
 #include "host/options.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,13 @@ static const char usage_text[] =
     "  --mute                no sound from the window\n";
 
 void print_usage(const char* program) { fprintf(stderr, usage_text, program); }
+
+// A decimal number as atol reads it, held to the range of an int: a count too large for one
+// stands at its end instead of wrapping round to some small or negative value.
+static int int_value(const char* text) {
+    long v = atol(text);
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
+}
 
 static int usage_error(char** argv) {
     print_usage(argv[0]);
@@ -74,15 +82,15 @@ int parse_options(int argc, char** argv, runtime_options* o) {
             }
         }
         if (!strcmp(arg, "--frames")) {
-            o->frames = int(atol(value));
+            o->frames = int_value(value);
             done = true;
         } else if (!strcmp(arg, "--scale")) {
-            o->scale = atoi(value);
+            o->scale = int_value(value);
             done = true;
         } else if (!strcmp(arg, "--screenshot")) {
             const char* colon = strchr(value, ':');
             if (!colon || o->screenshot_count == max_screenshots) return usage_error(argv);
-            o->screenshots[o->screenshot_count++] = {int(atol(value)), colon + 1};
+            o->screenshots[o->screenshot_count++] = {int_value(value), colon + 1};
             done = true;
         }
         if (!done) return usage_error(argv);

@@ -30,6 +30,10 @@ struct demo_sound {
         cpu.cycles = 0;
         sound_init(game.data(), game.size(), sys.data(), sys.size(), regions, sizes, 3);
         sound_select_system_rom(0);
+        // The ring keeps its frames across resets: drop whatever an earlier run left in it.
+        std::vector<stereo_frame> old(4096);
+        while (sound_take_samples(old.data(), old.size()) > 0) {
+        }
     }
     // Runs whole video frames, returning the left side of what the ring gave.
     std::vector<int32_t> frames(int n) {

@@ -1,6 +1,7 @@
 // The command line: option parsing with its defaults and errors, and ROM directory discovery.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -85,6 +86,10 @@ TEST(Options, ValuesAndOverrides) {
         {{"--frames", "-5"}, -5, "roms", "roms", 0, nullptr},
         {{"--frames", "abc"}, 0, "roms", "roms", 0, nullptr},
         {{"--frames", "  +7x"}, 7, "roms", "roms", 0, nullptr},
+        // Past the range of an int a count stands at its end instead of wrapping round.
+        {{"--frames", "4294967296"}, INT_MAX, "roms", "roms", 0, nullptr},
+        {{"--frames", "2147483648"}, INT_MAX, "roms", "roms", 0, nullptr},
+        {{"--frames", "-4294967295"}, INT_MIN, "roms", "roms", 0, nullptr},
         {{"--rom-path", "a", "--rom-path", "b"}, -1, "b", "b", 0, nullptr},
         {{"--bios-path", "x", "--rom-path", "a", "--bios-path", "y"}, -1, "a", "y", 0, nullptr},
         {{"--bios-path", "x", "--rom-path", "a"}, -1, "a", "x", 0, nullptr},
@@ -111,6 +116,13 @@ TEST(Options, ValuesAndOverrides) {
 static const char usage_first_lines[] =
     "usage: halvorn [options]\n"
     "  --rom-path DIR        game ROM files (default: roms)\n";
+
+TEST(Options, NumbersPastAnIntStandAtItsEnd) {
+    parsed p = parse({"--scale", "4294967298", "--screenshot", "4294967296:a.png"});
+    ASSERT_EQ(p.result, 0);
+    EXPECT_EQ(p.o.scale, INT_MAX);                 // not 2: the window is refused as too large
+    EXPECT_EQ(p.o.screenshots[0].frame, INT_MAX);  // not frame 0
+}
 
 TEST(Options, ErrorsPrintTheUsage) {
     std::vector<std::vector<std::string>> cases = {

@@ -291,6 +291,20 @@ TEST_F(Renderer, FixBanks) {
     EXPECT_EQ(line(8)[0], colour(0, 2));    // r 3: entry 1 = 2, bank 1
     EXPECT_EQ(line(200)[0], colour(0, 2));
 
+    // A marker at every step but the first: each one fills two entries, so the last marker's
+    // second entry would be the 33rd and is dropped. Step s holds bank value s & 3.
+    for (int k = 2; k < 0x80; k += 2) {
+        vram[vram_fix_banks + k] = 0x0200;
+        vram[vram_fix_banks + 0x80 + k] = uint16_t(0xFF00 | (k / 2 & 3));
+    }
+    struct { int y; int code; } list_rows[] = {
+        {0, 4},          // r 2: entry 0 = 0 (the unmarked first step), bank 3
+        {8, 3},          // r 3: entry 1, step 1: bank 1 ^ 3
+        {16, 3},         // r 4: entry 2, step 1 again
+        {8 * 27, 2},     // r 29: entry 27, step 14: bank 2 ^ 3
+    };
+    for (auto& c : list_rows) EXPECT_EQ(line(c.y)[0], colour(0, c.code)) << "line " << c.y;
+
     // Banks are not enabled for the system ROM.
     video_select_system_fix(1);
     EXPECT_EQ(line(8)[0], backdrop);   // system tile 5 is blank
