@@ -55,6 +55,52 @@ const access_case access_cases[] = {
     {"RTS: the long at A7, high word first", {0x4E75}, {{R, 2, sp, 0x0000}, {R, 2, sp + 2, 0x0000}}},
     {"BSR: the return address, high word first", {0x6100, 0x0010},
      {{W, 2, sp - 4, 0x0000}, {W, 2, sp - 2, 0x0404}}},
+    {"MOVE.L -(A0),-(A1): source long high word first, destination low word first", {0x2320},
+     {{R, 2, a0 - 4, 0x00FC}, {R, 2, a0 - 2, 0x00FE}, {W, 2, a1 - 2, 0x00FE}, {W, 2, a1 - 4, 0x00FC}}},
+    {"MOVE.L D0,-(A2) two bytes above a page boundary: the upper page's word first", {0x2500},
+     {{W, 2, 0xA20000, 0x3344}, {W, 2, 0xA1FFFE, 0x1122}}},
+    {"MOVEM.W D0/D1,-(A1): D1 first, one word each", {0x48A1, 0xC000},
+     {{W, 2, a1 - 2, 0x7788}, {W, 2, a1 - 4, 0x3344}}},
+    {"MOVEM.L (A0)+,D1/A0: D1 then A0, each long high word first", {0x4CD8, 0x0102},
+     {{R, 2, a0, 0x0100}, {R, 2, a0 + 2, 0x0102}, {R, 2, a0 + 4, 0x0104}, {R, 2, a0 + 6, 0x0106}}},
+    {"MOVEP.L D0,0(A1): four bytes, most significant first", {0x01C9, 0x0000},
+     {{W, 1, a1, 0x11}, {W, 1, a1 + 2, 0x22}, {W, 1, a1 + 4, 0x33}, {W, 1, a1 + 6, 0x44}}},
+    {"MOVEP.W 0(A0),D2: bytes at every other address", {0x0508, 0x0000},
+     {{R, 1, a0, 0x01}, {R, 1, a0 + 2, 0x01}}},
+    {"CLR.L (A1): two word writes, high word first, no read", {0x4291},
+     {{W, 2, a1, 0x0000}, {W, 2, a1 + 2, 0x0000}}},
+    {"TST.B (A0): the read is made", {0x4A10}, {{R, 1, a0, 0x01}}},
+    {"NEG.L (A1): long read then long write, high words first", {0x4491},
+     {{R, 2, a1, 0x0200}, {R, 2, a1 + 2, 0x0202}, {W, 2, a1, 0xFDFF}, {W, 2, a1 + 2, 0xFDFE}}},
+    {"SUBX.W -(A0),-(A1): source, destination, result", {0x9348},
+     {{R, 2, a0 - 2, 0x00FE}, {R, 2, a1 - 2, 0x01FE}, {W, 2, a1 - 2, 0x0100}}},
+    {"CMPM.W (A0)+,(A1)+: source then destination, nothing written", {0xB348},
+     {{R, 2, a0, 0x0100}, {R, 2, a1, 0x0200}}},
+    {"BCHG #1,(A1): read then write the byte", {0x0851, 0x0001}, {{R, 1, a1, 0x02}, {W, 1, a1, 0x00}}},
+    {"LSL.W (A0): one word read and written", {0xE3D0}, {{R, 2, a0, 0x0100}, {W, 2, a0, 0x0200}}},
+    {"NBCD (A1): read then write the byte", {0x4811}, {{R, 1, a1, 0x02}, {W, 1, a1, 0x98}}},
+    {"TAS (A1): read then write the same byte", {0x4AD1}, {{R, 1, a1, 0x02}, {W, 1, a1, 0x82}}},
+    {"LINK A2,#-8: A2 pushed high word first", {0x4E52, 0xFFF8},
+     {{W, 2, sp - 4, 0xA2A2}, {W, 2, sp - 2, 0x0002}}},
+    {"UNLK A0: the long at A0, high word first", {0x4E58}, {{R, 2, a0, 0x0100}, {R, 2, a0 + 2, 0x0102}}},
+    {"PEA (A0): the address pushed high word first", {0x4850},
+     {{W, 2, sp - 4, 0x0010}, {W, 2, sp - 2, 0x0100}}},
+    {"JSR (A0): the return address, high word first", {0x4E90},
+     {{W, 2, sp - 4, 0x0000}, {W, 2, sp - 2, 0x0402}}},
+    {"RTE: SR, then the PC high and low words", {0x4E73},
+     {{R, 2, sp, 0x0000}, {R, 2, sp + 2, 0x0000}, {R, 2, sp + 4, 0x0000}}},
+    {"RTR: CCR, then the PC high and low words", {0x4E77},
+     {{R, 2, sp, 0x0000}, {R, 2, sp + 2, 0x0000}, {R, 2, sp + 4, 0x0000}}},
+    {"MOVE (A0)+,SR: the word at the old A0", {0x46D8}, {{R, 2, a0, 0x0100}}},
+    {"CHK.W (A0),D0 above the bound: the bound, then the frame with the next PC", {0x4190},
+     {{R, 2, a0, 0x0100}, {W, 2, sp - 4, 0x0000}, {W, 2, sp - 2, 0x0402}, {W, 2, sp - 6, 0x2700},
+      {R, 2, 0x18, 0x0000}, {R, 2, 0x1A, 0x0000}}},
+    {"DIVU.W (A7),D1 by zero: the divisor, then the frame with the next PC", {0x82D7},
+     {{R, 2, sp, 0x0000}, {W, 2, sp - 4, 0x0000}, {W, 2, sp - 2, 0x0402}, {W, 2, sp - 6, 0x2700},
+      {R, 2, 0x14, 0x0000}, {R, 2, 0x16, 0x0000}}},
+    {"ILLEGAL: the frame holds the word's own address", {0x4AFC},
+     {{W, 2, sp - 4, 0x0000}, {W, 2, sp - 2, 0x0400}, {W, 2, sp - 6, 0x2700},
+      {R, 2, 0x10, 0x0000}, {R, 2, 0x12, 0x0000}}},
 };
 
 // The machine of each case: registers, the words around A0 and A1, the instruction at code.
@@ -100,6 +146,26 @@ TEST(M68kAccessOrder, MatchesTheRecordedOrder) {
             EXPECT_EQ(data[i].value, c.expected[i].value) << std::hex << i;
         }
     }
+}
+
+// An interrupt taken as the interpreter is entered builds the same frame as an exception:
+// PC high word, PC low word, SR, then the autovector; the handler's first word follows.
+TEST(M68kAccessOrder, InterruptFrameAtEntry) {
+    interp_machine m;
+    set_up(m, access_cases[0]);
+    cpu.int_mask = 0;
+    irq_pending = 1;  // level 1
+    std::vector<bus_access> data = recorded_step(m);
+    const bus_access expected[] = {{W, 2, sp - 4, 0x0000}, {W, 2, sp - 2, 0x0400}, {W, 2, sp - 6, 0x2000},
+                                   {R, 2, 25 * 4, 0x0000}, {R, 2, 25 * 4 + 2, handler_level_1},
+                                   {R, 2, handler_level_1, 0x4E71}};
+    ASSERT_EQ(data.size(), std::size(expected));
+    for (size_t i = 0; i < data.size(); i++) {
+        EXPECT_EQ(data[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(data[i].address, expected[i].address) << std::hex << i;
+        EXPECT_EQ(data[i].value, expected[i].value) << std::hex << i;
+    }
+    EXPECT_EQ(cpu.int_mask, 1);
 }
 
 // A replay of the same step against the recorded accesses: every access is checked in the
