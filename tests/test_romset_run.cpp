@@ -19,6 +19,7 @@
 #include "core/exec.h"
 #include "core/io_ports.h"
 #include "host/frame_loop.h"
+#include "host/runtime.h"
 #include "host/input_state.h"
 #include "platform/os/os.h"
 #include "sound/sound.h"
@@ -57,32 +58,6 @@ void swap_words(std::vector<uint8_t>& v, size_t bytes) {
 }
 
 std::vector<uint8_t> program, system_rom, sound_rom, system_sound_rom, samples[3];
-
-void machine_reset() {
-    irq_pending = irq_reset_bit;
-    bus_reset();
-    video_reset();
-    palette_select_bank(0);
-    video_select_system_fix(1);
-    sound_select_system_rom(1);
-    sound_reset();
-    cpu_reset();
-    watchdog_deadline = cpu.cycles + watchdog_period;
-}
-
-int resets;
-
-void run_until(int64_t target) {
-    while (cpu.cycles < target) {
-        int64_t t = std::min({target, video_timer_deadline(), watchdog_deadline});
-        if (t > cpu.cycles) exec_run(t);
-        if (cpu.cycles >= video_timer_deadline()) video_timer_fire();
-        if (cpu.cycles >= watchdog_deadline) {
-            machine_reset();
-            resets++;
-        }
-    }
-}
 
 void run_frame(int frame) {
     input_state in{};
@@ -155,7 +130,7 @@ protected:
                   0);
         exec_init(entry_table, 0, GetParam());
         frame_start = 0;
-        resets = 0;
+        watchdog_last_reset = -1;
         machine_reset();
     }
     // The clocks go back to the start for the tests that follow.
@@ -163,6 +138,7 @@ protected:
         rtc_set_time_source(nullptr);
         frame_start = 0;
         watchdog_deadline = 0;
+        watchdog_last_reset = -1;
         cpu.cycles = 0;
     }
 };
@@ -170,7 +146,7 @@ protected:
 TEST_P(RomSetRun, GameReadsItsPortsAndTheReportAndListFollow) {
     for (int frame = 0; frame < run_frames; frame++) run_frame(frame);
 
-    EXPECT_EQ(resets, 0) << "the watchdog is kicked";
+    EXPECT_EQ(watchdog_last_reset, -1) << "the watchdog is kicked";
     EXPECT_GT(watchdog_deadline, cpu.cycles);
     EXPECT_EQ(mem_read32(sys_result), 0x600DC0DEu);
     EXPECT_EQ(mem_read32(sys_boots), 1u);

@@ -451,7 +451,7 @@ void z80_step(z80_state* z) {
     z->q_last = z->q;
     z->q = 0;
     z->ei_pending = 0;
-    if (z->halted) {
+    if (z->halted) [[unlikely]] {
         // A halted Z80 keeps executing NOPs at the HALT: refresh cycles, PC stays.
         z->r = uint8_t((z->r & 0x80) | ((z->r + 1) & 0x7F));
         z->tstates += 4;

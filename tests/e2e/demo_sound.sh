@@ -5,10 +5,7 @@
 # pitch while it plays alone.
 set -uo pipefail
 : "${HALVORN:?}" "${HALVORN_ROM_DIR:?}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../helpers/e2e_common.sh"
 
 frames=500
 fps=59.185606
@@ -76,5 +73,4 @@ sys.exit(0 if abs(f - 220.0) < 4 else 1)
 PY
 fi
 
-[ $failures -eq 0 ] || exit 1
-echo "demo sound: ok"
+finish "demo sound"

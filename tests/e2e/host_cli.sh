@@ -2,11 +2,7 @@
 # The program's command line, start-up failures and exit statuses on the project's ROM set.
 set -uo pipefail
 : "${HALVORN:?}" "${HALVORN_ROM_DIR:?}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../helpers/e2e_common.sh"
 
 # run NAME EXPECTED_STATUS ARGS...: runs the program, stderr to $work/NAME.err
 run() {
@@ -155,8 +151,4 @@ SDL_VIDEODRIVER=no-such-driver run headless_nosdl 0 --rom-path "$HALVORN_ROM_DIR
 SDL_VIDEODRIVER=no-such-driver run window_nosdl 1 --rom-path "$HALVORN_ROM_DIR" --frames 2
 grep -q "^error: SDL_Init: " "$work/window_nosdl.err" || fail "window_nosdl: $(cat "$work/window_nosdl.err")"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "host command line: all cases passed"
+finish "host command line"

@@ -4,10 +4,7 @@
 set -uo pipefail
 : "${HALVORN:?}" "${HALVORN_ROM_DIR:?}" "${HALVORN_BUILD_DIR:?}"
 png_decode="$HALVORN_BUILD_DIR/tests/png_decode"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../helpers/e2e_common.sh"
 
 # 1. Screenshots against the picture stream of the same run. A stand-in recorder keeps the
 #    raw stream; record i is the picture of frame i (the first call has none to give).
@@ -90,8 +87,4 @@ expect=$((60 * 202752 / 216))
 [ $((samples > expect - 939 && samples < expect + 939)) = 1 ] ||
   fail "wav length $samples for 60 frames (about $expect)"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "host outputs: all cases passed"
+finish "host outputs"

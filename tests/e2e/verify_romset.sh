@@ -4,11 +4,7 @@
 # interpreted, so no block is checked and none mismatches.
 set -uo pipefail
 : "${HALVORN:?}" "${HALVORN_ROM_DIR:?}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../helpers/e2e_common.sh"
 
 # run NAME ARGS...: a headless run on the ROM set that must end with status 0
 run() {
@@ -34,5 +30,4 @@ done
 run plain --frames 60
 grep -q '^\[verify\]' "$work/plain.err" && fail "plain: verification line without --verify"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "ok"
+finish "verify on the ROM set"
