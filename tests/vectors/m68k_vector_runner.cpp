@@ -193,7 +193,9 @@ int rule_for(const std::string& name, uint32_t sr_diff, const cpu_image& expecte
             return rule_zero_divide_nzv;
     }
     if ((m == "ABCD" || m == "SBCD") && sr_diff == sr_v) return rule_bcd_v;
-    if (m == "CHK" && !(sr_diff & ~(sr_n | sr_z | sr_v | sr_c))) return rule_chk_flags;
+    // Within bounds translated code keeps N where the processor's N follows its internal
+    // compare; nothing else may differ.
+    if (m == "CHK" && sr_diff == sr_n) return rule_chk_flags;
     return -1;
 }
 
