@@ -6,13 +6,12 @@
 #include <cmath>
 #include <vector>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/cpu_state.h"
 #include "platform/ym2610/adpcm_codec.h"
 #include "sound/ym.h"
+#include "tests/rom_file.h"
 
 namespace {
 
@@ -95,19 +94,14 @@ void BM_StereoFramesAllChannels(benchmark::State& state) {
 }
 BENCHMARK(BM_StereoFramesAllChannels);
 
-std::vector<uint8_t> rom_file(const char* name) {
-    std::ifstream in(std::string(HALVORN_ROM_DIR) + "/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The sound side of one video frame of the demo: the game's sound program on the Z80 playing
 // what the demo asks for (a sound every 64 frames, the timer count in between), the chip
 // making the frame's 939 stereo frames and the ring handing them out. Time per iteration is
 // the sound side's cost of a frame; real time allows 16.9 ms.
 void BM_DemoSoundFrame(benchmark::State& state) {
-    static std::vector<uint8_t> game = rom_file("swc12-snd.bin"), sys = rom_file("syssnd.bin");
-    static std::vector<uint8_t> pcm[3] = {rom_file("swc12-pcm1.bin"), rom_file("swc12-pcm2.bin"),
-                                          rom_file("swc12-pcm3.bin")};
+    static std::vector<uint8_t> game = load_rom("swc12-snd.bin"), sys = load_rom("syssnd.bin");
+    static std::vector<uint8_t> pcm[3] = {load_rom("swc12-pcm1.bin"), load_rom("swc12-pcm2.bin"),
+                                          load_rom("swc12-pcm3.bin")};
     const uint8_t* regions[3] = {pcm[0].data(), pcm[1].data(), pcm[2].data()};
     uint64_t sizes[3] = {pcm[0].size(), pcm[1].size(), pcm[2].size()};
     cpu.cycles = 0;

@@ -17,6 +17,7 @@
 #include "sound/sound.h"
 #include "sound/sound_processor.h"
 #include "sound/sound_state.h"
+#include "tests/rom_file.h"
 
 namespace {
 
@@ -74,17 +75,6 @@ void BM_Z80Mix(benchmark::State& state) {
         benchmark::Counter(double(tstates) / 4e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Z80Mix);
-
-std::vector<uint8_t> load_rom(const char* name) {
-    std::vector<uint8_t> data;
-    std::string path = std::string(HALVORN_ROM_DIR) + "/" + name;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = fgetc(f)) != EOF) data.push_back(uint8_t(c));
-        fclose(f);
-    }
-    return data;
-}
 
 // The sound processor running the game's program for one video frame while it plays tune 0
 // (restarted when it ends): the Z80 and the glue, the chip's register writes included.

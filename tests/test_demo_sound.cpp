@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,15 +13,10 @@
 
 namespace {
 
-std::vector<uint8_t> rom_file(const char* name) {
-    std::ifstream in(rom_dir() + "/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct demo_sound {
-    std::vector<uint8_t> game = rom_file("swc12-snd.bin"), sys = rom_file("syssnd.bin");
-    std::vector<uint8_t> pcm[3] = {rom_file("swc12-pcm1.bin"), rom_file("swc12-pcm2.bin"),
-                                   rom_file("swc12-pcm3.bin")};
+    std::vector<uint8_t> game = load_rom("swc12-snd.bin"), sys = load_rom("syssnd.bin");
+    std::vector<uint8_t> pcm[3] = {load_rom("swc12-pcm1.bin"), load_rom("swc12-pcm2.bin"),
+                                   load_rom("swc12-pcm3.bin")};
     demo_sound() {
         const uint8_t* regions[3] = {pcm[0].data(), pcm[1].data(), pcm[2].data()};
         uint64_t sizes[3] = {pcm[0].size(), pcm[1].size(), pcm[2].size()};

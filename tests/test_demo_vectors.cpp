@@ -25,7 +25,7 @@ TEST(DemoVectors, EachAutovectorAcknowledgesItsLevel) {
         {"swc12-prog1.bin", 0x000000}, {"sysprog-a.bin", 0xC00000}};
     struct { uint32_t vector; uint32_t ack; } levels[] = {{0x64, 4}, {0x68, 2}, {0x6C, 1}};
     for (auto& p : programs) {
-        auto rom = rom_set_file(p.file);
+        auto rom = load_rom(p.file);
         ASSERT_GE(rom.size(), 0x80u) << p.file;
         for (auto& l : levels) {
             uint32_t handler = long_at(rom, l.vector) - p.base;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "core/exec.h"
 #include "core/verify.h"
 #include "platform/m68k/m68k.h"
+#include "tests/host_test_support.h"
 
 namespace {
 
@@ -127,13 +127,6 @@ std::string temp_path(const char* tag) {
     return testing::TempDir() + "halvorn_misses_" + tag + "_" + std::to_string(getpid());
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 TEST_F(Misses, MergeIntoAnExistingList) {
     std::string path = temp_path("merge");
     {
@@ -156,14 +149,14 @@ TEST_F(Misses, MergeIntoAnExistingList) {
     EXPECT_EQ(dump_misses(path.c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[exec] 3 new entry points; " + path + " now lists 8\n");
-    EXPECT_EQ(slurp(path),
+    EXPECT_EQ(read_file(path),
               "000010\n000ABC\n001234\n00ABC0\nC00400\n1000000\nFFFFFFFE\nFFFFFFFF\n");
 
     // A second merge of the same run changes nothing but still reports the run's count.
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(path.c_str()), 0);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(slurp(path),
+    EXPECT_EQ(read_file(path),
               "000010\n000ABC\n001234\n00ABC0\nC00400\n1000000\nFFFFFFFE\nFFFFFFFF\n");
     remove(path.c_str());
 }
@@ -179,7 +172,7 @@ TEST_F(Misses, MergeGrowsPastItsFirstBuffer) {
     EXPECT_EQ(dump_misses(path.c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[exec] 1 new entry points; " + path + " now lists 10000\n");
-    std::string text = slurp(path);
+    std::string text = read_file(path);
     EXPECT_EQ(text.substr(0, 14), "000002\n000004\n");
     EXPECT_EQ(text.substr(text.size() - 7), "004E20\n");
     remove(path.c_str());
@@ -192,7 +185,7 @@ TEST_F(Misses, NoFileYetAndAFileThatCannotBeWritten) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(path.c_str()), 0);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(slurp(path), "000400\n");
+    EXPECT_EQ(read_file(path), "000400\n");
     remove(path.c_str());
 
     std::string bad = testing::TempDir() + "no_such_folder_" + std::to_string(getpid()) + "/list";

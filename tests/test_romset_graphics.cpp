@@ -10,8 +10,8 @@ namespace {
 struct RomSetGraphics : ::testing::Test {
     static void SetUpTestSuite() {
         ASSERT_EQ(rom_set_sprite_image().size(), 3u * 0x200000);
-        ASSERT_EQ(rom_set_file("systext.bin").size(), 0x20000u);
-        ASSERT_EQ(rom_set_file("syszoom.bin").size(), 0x10000u);
+        ASSERT_EQ(load_rom("systext.bin").size(), 0x20000u);
+        ASSERT_EQ(load_rom("syszoom.bin").size(), 0x10000u);
         rom_set_video_init();
     }
     static void TearDownTestSuite() { video_free(); }

@@ -7,9 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,9 +19,11 @@
 #include "host/frame_loop.h"
 #include "host/runtime.h"
 #include "host/input_state.h"
+#include "host/rom_loader.h"
 #include "platform/os/os.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
+#include "tests/host_test_support.h"
 #include "tests/test_support.h"
 #include "video/palette.h"
 #include "video/video.h"
@@ -47,15 +47,6 @@ int clock_1999(os_time* out) {
     return 0;
 }
 const uint8_t clock_bytes[6] = {0x99, 0xA0, 0x31, 0x13, 0x59, 0x48};
-
-std::vector<uint8_t> load(const std::string& name) {
-    std::ifstream f(rom_dir() + "/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-void swap_words(std::vector<uint8_t>& v, size_t bytes) {
-    for (size_t i = 0; i + 1 < std::min(bytes, v.size()); i += 2) std::swap(v[i], v[i + 1]);
-}
 
 std::vector<uint8_t> program, system_rom, sound_rom, system_sound_rom, samples[3];
 
@@ -86,33 +77,26 @@ uint32_t rom_long(const std::vector<uint8_t>& image, uint32_t offset) {
            image[offset + 3];
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class RomSetRun : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        program = load("swc12-prog1.bin");
-        std::vector<uint8_t> banks = load("swc12-prog2.bin");
+        program = load_rom("swc12-prog1.bin");
+        std::vector<uint8_t> banks = load_rom("swc12-prog2.bin");
         ASSERT_EQ(program.size(), 0x100000u);
         ASSERT_EQ(banks.size(), 0x400000u);
-        swap_words(program, program.size());
-        swap_words(banks, banks.size());
+        swap_bytes16(program.data(), program.size());
+        swap_bytes16(banks.data(), banks.size());
         program.insert(program.end(), banks.begin(), banks.end());
-        system_rom = load("sysprog-a.bin");
+        system_rom = load_rom("sysprog-a.bin");
         ASSERT_GE(system_rom.size(), 0x20000u);
-        swap_words(system_rom, 0x20000);
+        swap_bytes16(system_rom.data(), 0x20000);
 
-        sound_rom = load("swc12-snd.bin");
-        system_sound_rom = load("syssnd.bin");
+        sound_rom = load_rom("swc12-snd.bin");
+        system_sound_rom = load_rom("syssnd.bin");
         const uint8_t* sample_ptrs[3];
         uint64_t sample_sizes[3];
         for (int i = 0; i < 3; i++) {
-            samples[i] = load("swc12-pcm" + std::to_string(i + 1) + ".bin");
+            samples[i] = load_rom("swc12-pcm" + std::to_string(i + 1) + ".bin");
             sample_ptrs[i] = samples[i].data();
             sample_sizes[i] = samples[i].size();
         }
@@ -182,7 +166,7 @@ TEST_P(RomSetRun, GameReadsItsPortsAndTheReportAndListFollow) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(path.c_str()), 0);
     std::string merge_line = testing::internal::GetCapturedStderr();
-    std::string listed = read_text(path);
+    std::string listed = read_file(path);
     remove(path.c_str());
 
     std::set<uint32_t> expect{0x000400, 0xABCDEF};

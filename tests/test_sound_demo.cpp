@@ -13,17 +13,13 @@
 #include "core/exec.h"
 #include "core/io_ports.h"
 #include "host/frame_loop.h"
+#include "host/rom_loader.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
 #include "video/video.h"
 #include "tests/test_support.h"
 
 namespace {
-
-// The files store every 16-bit word low byte first.
-void swap16(std::vector<uint8_t>& data, size_t n) {
-    for (size_t i = 0; i + 1 < n; i += 2) std::swap(data[i], data[i + 1]);
-}
 
 // Work RAM addresses of the demo's results (roms/include/hw.inc).
 constexpr uint32_t sys_replies = 0x10FD00;
@@ -44,8 +40,9 @@ TEST(SoundDemo, GameKeepsTheRepliesOfBothPrograms) {
     ASSERT_EQ(prog2.size(), 0x400000u);
     ASSERT_EQ(system.size(), 0x20000u);
     program.insert(program.end(), prog2.begin(), prog2.end());
-    swap16(program, program.size());
-    swap16(system, system.size());
+    // the files store every 16-bit word low byte first
+    swap_bytes16(program.data(), program.size());
+    swap_bytes16(system.data(), system.size());
 
     memset(&cpu, 0, sizeof cpu);
     machine_config config{program.data(), program.size(), system.data(), 1, 0, system.size()};
