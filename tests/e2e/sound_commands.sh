@@ -5,10 +5,7 @@
 # with a count that rises about 60 a second.
 set -uo pipefail
 : "${HALVORN:?}" "${HALVORN_ROM_DIR:?}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../helpers/e2e_common.sh"
 
 JQ_AUDIO_TRACE=1 "$HALVORN" --rom-path "$HALVORN_ROM_DIR" --headless --frames 400 \
   >"$work/out" 2>"$work/err"
@@ -58,5 +55,4 @@ done
 grep -q '^\[audio\] f=360 .*banks=0F000/0E000/0C000/08000' "$work/err" ||
   fail "bank windows not back at the driver's setting: $(grep '^\[audio\] f=360' "$work/err")"
 
-[ $failures -eq 0 ] && echo "sound commands: all checks passed"
-exit $((failures > 0))
+finish "sound commands"
