@@ -17,13 +17,7 @@ void cpu_set_sr(uint32_t value) {
         std::swap(cpu.a_regs[7], cpu.other_sp);
         cpu.flag_s = s;
     }
-    cpu.flag_t = (value >> 15) & 1;
-    cpu.int_mask = (value >> 8) & 7;
-    cpu.flag_x = (value >> 4) & 1;
-    cpu.flag_n = (value >> 3) & 1;
-    cpu.flag_z = (value >> 2) & 1;
-    cpu.flag_v = (value >> 1) & 1;
-    cpu.flag_c = value & 1;
+    cpu_put_sr_flags(cpu, value);
 }
 
 // The 68000's group 1/2 frame: SR at the new A7, the PC's high word at A7 + 2, its low word

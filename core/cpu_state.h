@@ -55,6 +55,17 @@ inline uint16_t cpu_sr_image(const cpu_state& s) {
                     s.flag_n << 3 | s.flag_z << 2 | s.flag_v << 1 | s.flag_c);
 }
 
+// T, the mask and XNZVC from an SR image. S is the caller's: a change of it swaps the stacks.
+inline void cpu_put_sr_flags(cpu_state& s, uint32_t sr) {
+    s.flag_t = (sr >> 15) & 1;
+    s.int_mask = (sr >> 8) & 7;
+    s.flag_x = (sr >> 4) & 1;
+    s.flag_n = (sr >> 3) & 1;
+    s.flag_z = (sr >> 2) & 1;
+    s.flag_v = (sr >> 1) & 1;
+    s.flag_c = sr & 1;
+}
+
 void cpu_set_sr(uint32_t value);
 void cpu_exception(uint32_t vector, uint32_t pc_to_push);
 void cpu_reset();

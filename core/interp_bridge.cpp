@@ -28,13 +28,7 @@ void interp_sync_from() {
     interp_active = 0;
     uint32_t sr = m68k_get_reg(nullptr, M68K_REG_SR);
     cpu.flag_s = (sr >> 13) & 1;
-    cpu.flag_t = (sr >> 15) & 1;
-    cpu.int_mask = (sr >> 8) & 7;
-    cpu.flag_n = (sr >> 3) & 1;
-    cpu.flag_x = (sr >> 4) & 1;
-    cpu.flag_z = (sr >> 2) & 1;
-    cpu.flag_c = sr & 1;
-    cpu.flag_v = (sr >> 1) & 1;
+    cpu_put_sr_flags(cpu, sr);
     for (int i = 0; i < 8; i++) cpu.d_regs[i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_D0 + i));
     for (int i = 0; i < 8; i++) cpu.a_regs[i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_A0 + i));
     cpu.other_sp = m68k_get_reg(nullptr, cpu.flag_s ? M68K_REG_USP : M68K_REG_ISP);

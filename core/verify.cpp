@@ -38,45 +38,35 @@ uint32_t replay_address(uint32_t address, uint32_t size) {
     return address & (size == 2 ? word_address_mask : address_mask);
 }
 
+// Registers, flags, pc and stopped only: the clock, the target, the instruction counter and
+// the interrupt requests belong to the run, not to the state being compared. Serves both
+// directions, the CPU record and the snapshot having these fields under the same names.
+template <class To, class From>
+void copy_compared_state(To& to, const From& from) {
+    for (int r = 0; r < 8; r++) {
+        to.d_regs[r] = from.d_regs[r];
+        to.a_regs[r] = from.a_regs[r];
+    }
+    to.other_sp = from.other_sp;
+    to.pc = from.pc;
+    to.flag_x = from.flag_x;
+    to.flag_n = from.flag_n;
+    to.flag_z = from.flag_z;
+    to.flag_v = from.flag_v;
+    to.flag_c = from.flag_c;
+    to.flag_s = from.flag_s;
+    to.flag_t = from.flag_t;
+    to.int_mask = from.int_mask;
+    to.stopped = from.stopped;
+}
+
 cpu_snapshot snapshot_take() {
     cpu_snapshot s;
-    for (int r = 0; r < 8; r++) {
-        s.d_regs[r] = cpu.d_regs[r];
-        s.a_regs[r] = cpu.a_regs[r];
-    }
-    s.other_sp = cpu.other_sp;
-    s.pc = cpu.pc;
-    s.flag_x = cpu.flag_x;
-    s.flag_n = cpu.flag_n;
-    s.flag_z = cpu.flag_z;
-    s.flag_v = cpu.flag_v;
-    s.flag_c = cpu.flag_c;
-    s.flag_s = cpu.flag_s;
-    s.flag_t = cpu.flag_t;
-    s.int_mask = cpu.int_mask;
-    s.stopped = cpu.stopped;
+    copy_compared_state(s, cpu);
     return s;
 }
 
-// Registers, flags, pc and stopped only: the clock, the target, the instruction counter and
-// the interrupt requests belong to the run, not to the state being compared.
-void snapshot_put(const cpu_snapshot& s) {
-    for (int r = 0; r < 8; r++) {
-        cpu.d_regs[r] = s.d_regs[r];
-        cpu.a_regs[r] = s.a_regs[r];
-    }
-    cpu.other_sp = s.other_sp;
-    cpu.pc = s.pc;
-    cpu.flag_x = s.flag_x;
-    cpu.flag_n = s.flag_n;
-    cpu.flag_z = s.flag_z;
-    cpu.flag_v = s.flag_v;
-    cpu.flag_c = s.flag_c;
-    cpu.flag_s = s.flag_s;
-    cpu.flag_t = s.flag_t;
-    cpu.int_mask = s.int_mask;
-    cpu.stopped = s.stopped;
-}
+void snapshot_put(const cpu_snapshot& s) { copy_compared_state(cpu, s); }
 
 //  SR  x-x--xxx---xxxxx
 //      T S  mask   XNZVC
