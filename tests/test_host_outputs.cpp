@@ -1,13 +1,13 @@
 // The output files: PNG screenshots read back by libpng, the WAV file read by sox, and the
 // raw picture stream handed to the recorder.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cstring>
 
 #include "host/frontend.h"
 #include "tests/host_test_support.h"
+#include "tests/png_read.h"
 #include "video/video.h"
 
 static std::vector<uint32_t> test_picture(int w, int h) {
@@ -17,19 +17,6 @@ static std::vector<uint32_t> test_picture(int w, int h) {
             p[size_t(y) * w + x] = 0xFF000000u | uint32_t(x * 3 + y) << 16 | uint32_t(y * 7) << 8 |
                                    (uint32_t(x ^ y) & 0xFF);
     return p;
-}
-
-// RGB bytes as libpng decodes them.
-static std::vector<uint8_t> decode_png(const std::string& path, unsigned* w, unsigned* h) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    *w = image.width;
-    *h = image.height;
-    return rgb;
 }
 
 TEST(Png, FrameBufferScreenshotDecodesToItsPixels) {

@@ -3,7 +3,6 @@
 // screen shows at known places: text, sprites, chains, shrink, flips, animation, the line
 // limit, palette banks and the raster bars.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <map>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "tests/host_test_support.h"
+#include "tests/png_read.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -44,13 +44,9 @@ struct picture {
 
 picture read_png(const std::string& path) {
     picture pic;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
-    image.format = PNG_FORMAT_RGB;
-    pic.rgb.resize(PNG_IMAGE_SIZE(image));
-    pic.ok = image.width == width && image.height == height &&
-             png_image_finish_read(&image, nullptr, pic.rgb.data(), 0, nullptr);
+    unsigned w = 0, h = 0;
+    pic.rgb = decode_png(path, &w, &h);
+    pic.ok = !pic.rgb.empty() && w == unsigned(width) && h == unsigned(height);
     return pic;
 }
 
