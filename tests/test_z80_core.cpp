@@ -12,18 +12,26 @@
 #include "tests/test_support.h"
 #include "tests/vectors/z80_vector_runner.h"
 
+// The vector runner on dir with its report kept in memory; *read is what the runner returned.
+static std::string run_vectors(const std::string& dir, long skip, long count,
+                               z80_vector_totals& totals, bool* read) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* log = open_memstream(&text, &size);
+    *read = z80_run_vectors(dir, skip, count, log, totals);
+    fclose(log);
+    std::string report(text, size);
+    free(text);
+    return report;
+}
+
 TEST(Z80Core, PassesEveryVector) {
     std::string dir = vectors_dir() + "/z80";
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) GTEST_SKIP() << "no vectors at " << dir;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* log = open_memstream(&text, &size);
     z80_vector_totals totals;
-    bool read = z80_run_vectors(dir, 0, -1, log, totals);
-    fclose(log);
-    std::string report(text, size);
-    free(text);
+    bool read = false;
+    std::string report = run_vectors(dir, 0, -1, totals, &read);
     EXPECT_TRUE(read) << report;
     EXPECT_GT(totals.files, 0);
     EXPECT_GT(totals.passed, 0);
@@ -194,14 +202,10 @@ TEST(Z80Vectors, RunnerReadsBothFileFormsAndCounts) {
         {0, 1, 2, 0, "b.jsonl: 1 passed, 0 failed"},
     };
     for (auto& c : cases) {
-        char* text = nullptr;
-        size_t size = 0;
-        FILE* log = open_memstream(&text, &size);
         z80_vector_totals totals;
-        EXPECT_TRUE(z80_run_vectors(dir, c.skip, c.count, log, totals));
-        fclose(log);
-        std::string report(text, size);
-        free(text);
+        bool read = false;
+        std::string report = run_vectors(dir, c.skip, c.count, totals, &read);
+        EXPECT_TRUE(read);
         EXPECT_EQ(totals.passed, c.passed) << report;
         EXPECT_EQ(totals.failed, c.failed) << report;
         EXPECT_NE(report.find(c.line), std::string::npos) << report;
@@ -216,14 +220,10 @@ TEST(Z80Vectors, RunnerReadsBothFileFormsAndCounts) {
     f = fopen(bad.c_str(), "w");
     fprintf(f, "%s\n{\"name\": [1, 2\n", nop);
     fclose(f);
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* log = open_memstream(&text, &size);
     z80_vector_totals totals;
-    EXPECT_FALSE(z80_run_vectors(dir, 0, -1, log, totals));
-    fclose(log);
-    std::string report(text, size);
-    free(text);
+    bool read = true;
+    std::string report = run_vectors(dir, 0, -1, totals, &read);
+    EXPECT_FALSE(read);
     EXPECT_NE(report.find("c.jsonl line 2: expected ',' or ']'"), std::string::npos) << report;
     EXPECT_EQ(totals.passed, 3) << "the other files still run";
     remove(bad.c_str());
