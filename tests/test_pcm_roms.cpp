@@ -5,32 +5,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "sound/ym.h"
+#include "tests/sample_layout.h"
 #include "tests/test_support.h"
 #include "tests/ym2610_fixture.h"
 
 namespace {
-
-struct sample_entry {
-    char unit;
-    unsigned start, end, delta_n;
-};
-
-std::map<std::string, sample_entry> read_layout() {
-    std::map<std::string, sample_entry> m;
-    std::string cmd = "python3 " + std::string(HALVORN_SOURCE_DIR) + "/roms/pcm/make_pcm.py --layout";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return m;
-    char name[64], unit;
-    unsigned s, e, d;
-    while (fscanf(p, "%63s %c %x %x %x", name, &unit, &s, &e, &d) == 5) m[name] = {unit, s, e, d};
-    pclose(p);
-    return m;
-}
 
 TEST(PcmRoms, EverySamplePlaysForItsLengthAndEnds) {
     std::vector<std::vector<uint8_t>> roms;
@@ -44,9 +27,10 @@ TEST(PcmRoms, EverySamplePlaysForItsLengthAndEnds) {
     for (auto& r : roms) p.push_back(r.data()), sizes.push_back(r.size());
     ym_create(p.data(), sizes.data(), 3);
 
-    auto layout = read_layout();
+    auto layout = sample_layout();
     ASSERT_GE(layout.size(), 8u);
-    for (auto& [name, s] : layout) {
+    for (auto& s : layout) {
+        const std::string& name = s.name;
         ym_reset();
         auto w = [](unsigned bank, uint8_t r, unsigned v) {
             ym_write(bank * 2, r);

@@ -10,6 +10,7 @@
 #include "sound/sound.h"
 #include "sound/sound_processor.h"
 #include "sound/sound_state.h"
+#include "tests/sample_layout.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -135,28 +136,6 @@ TEST_F(SoundDriver, SoundsReachTheChip) {
     EXPECT_EQ(send(0x04), 0) << "all stopped";
     EXPECT_EQ(r1[0x00], 0xBF) << "ADPCM-A dumped";
 }
-
-namespace {
-struct sample_place {
-    std::string name;
-    char unit;
-    unsigned start, end, delta_n;
-};
-
-// The sample ROMs' layout as their generator prints it: "name unit start end delta-N".
-std::vector<sample_place> sample_layout() {
-    std::vector<sample_place> out;
-    std::string cmd = "python3 " HALVORN_SOURCE_DIR "/roms/pcm/make_pcm.py --layout";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char name[64], unit;
-    unsigned start, end, dn;
-    while (fscanf(p, "%63s %c %x %x %x", name, &unit, &start, &end, &dn) == 5)
-        out.push_back({name, unit, start, end, dn});
-    pclose(p);
-    return out;
-}
-}  // namespace
 
 // Every sample command plays the sample where the sample ROMs hold it.
 TEST_F(SoundDriver, SampleCommandsFollowTheSampleRoms) {
