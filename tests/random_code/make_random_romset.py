@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Makes a ROM set whose game program is random 68000 code, from a seed.
 
-    make_random_romset.py --seed N OUT [--source FILE]
+    make_random_romset.py --seed N OUT [--source FILE] [--entries FILE]
 
 OUT receives every file of the set at the game's names and sizes: the system program and the
 zero-filled data files as roms/build_romset.py makes them, and a program ROM assembled from
 the generated source (kept in FILE with --source). The same seed always gives the same set.
+--entries writes the address of every label of the code, one "%06X" a line, as the entry
+lists of the translator are.
 
 The program follows the system program's conventions: the system program hands over to the
 reset vector at $000004 with SR $2700; the start-up copies a random image into the data area
@@ -33,6 +35,7 @@ every word between them is an instruction, so a reader can decode the code linea
 import argparse
 import os
 import random
+import subprocess
 import sys
 import tempfile
 
@@ -944,10 +947,23 @@ def make_source(seed, subs=56, passes=12):
     return src
 
 
+def write_entries(elf, path):
+    syms = {}
+    r = subprocess.run(["m68k-linux-gnu-nm", elf], capture_output=True, text=True, check=True)
+    for line in r.stdout.splitlines():
+        value, _, name = line.split()
+        syms[name] = int(value, 16)
+    start, end = syms["code_start"], syms["code_end"]
+    addresses = sorted({a for a in syms.values() if start <= a < end and a % 2 == 0})
+    with open(path, "w") as f:
+        f.writelines("%06X\n" % a for a in addresses)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--seed", type=int, required=True)
     ap.add_argument("--source", help="also write the generated program source here")
+    ap.add_argument("--entries", help="also write the addresses of the code's labels here")
     ap.add_argument("out")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -964,6 +980,8 @@ def main():
         sysprog = build_romset.assemble(os.path.join(ROMS, "system", "sysprog.s"), 0xC00000,
                                         build_romset.SYSTEM_ROM_SIZE, tmp, "sysprog")
         game = build_romset.assemble(path, 0, build_romset.PROGRAM_IMAGE_SIZE, tmp, "game")
+        if args.entries:
+            write_entries(os.path.join(tmp, "game.elf"), args.entries)
     build_romset.write(args.out, "sysprog-a.bin", build_romset.swap16(sysprog))
     build_romset.write(args.out, "swc12-prog1.bin",
                        build_romset.swap16(game[:build_romset.PROG1_SIZE]))

@@ -3,6 +3,7 @@
 // the game's idle loop, with the same work RAM at the end on every run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -17,6 +18,10 @@
 #include "host/runtime.h"
 #include "platform/m68k/decoder.h"
 #include "video/video.h"
+#ifdef HALVORN_RANDOM_TRANSLATED
+#include "core/verify.h"
+#include "random_translations.h"
+#endif
 
 namespace {
 
@@ -56,6 +61,7 @@ struct run_result {
     int frames_to_idle = -1;
     bool watchdog_reset = false;
     uint64_t checksum = 0;
+    std::string log;   // what the run printed: start-up, verification reports
 };
 
 void free_roms(loaded_roms* r) {
@@ -80,10 +86,10 @@ run_result run_seed(int seed, const entry_point* table, uint64_t count, bool ver
     testing::internal::CaptureStderr();
     int loaded = runtime_load_roms(o, &swc12_descriptor, &roms);
     int started = loaded == 0 ? runtime_start_machine(o, &swc12_descriptor, &roms, table, count) : 1;
-    std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(loaded, 0) << log;
-    EXPECT_EQ(started, 0) << log;
-    if (loaded || started) return out;
+    if (loaded || started) {
+        ADD_FAILURE() << "start-up: " << testing::internal::GetCapturedStderr();
+        return out;
+    }
 
     memset(work_ram, 0, sizeof work_ram);
     memset(backup_ram, 0, sizeof backup_ram);
@@ -97,6 +103,7 @@ run_result run_seed(int seed, const entry_point* table, uint64_t count, bool ver
         if (ram_long(marker_idle) == idle_value || ram_long(marker_fault)) out.frames_to_idle = frame;
     }
     run_frame(&in);
+    out.log = testing::internal::GetCapturedStderr();
     out.watchdog_reset = watchdog_last_reset >= 0;
     out.checksum = game_ram_checksum();
     video_free();
@@ -194,6 +201,41 @@ TEST_P(RandomCode, InterpretedRunReachesItsIdleLoopWithTheSameWorkRamTwice) {
     EXPECT_EQ(second.frames_to_idle, first.frames_to_idle);
     EXPECT_EQ(second.checksum, first.checksum);
 }
+
+#ifdef HALVORN_RANDOM_TRANSLATED
+// The verification report's lines of a run's log, for the failure message.
+std::string verify_lines(const std::string& log) {
+    std::string out;
+    size_t at = log.find("[verify]");
+    return at == std::string::npos ? out : log.substr(at, 6000);
+}
+
+// The translated routines run with verification on (every routine replayed in the
+// interpreter, registers, flags and bus accesses compared) and without; both reach the
+// interpreted run's end state.
+TEST_P(RandomCode, TranslatedRunsVerifyAndEndAsTheInterpretedRun) {
+    const random_translation* t = nullptr;
+    for (const random_translation& row : random_translations)
+        if (row.seed == GetParam()) t = &row;
+    ASSERT_NE(t, nullptr);
+    ASSERT_GT(*t->count, 0u);
+
+    run_result interpreted = run_seed(GetParam(), nullptr, 0, false);
+    verify_blocks_checked = 0;
+    verify_mismatches = 0;
+    run_result verified = run_seed(GetParam(), t->table, *t->count, true);
+    expect_finished(verified);
+    EXPECT_GT(verify_blocks_checked, 0u);
+    EXPECT_EQ(verify_mismatches, 0u) << verify_lines(verified.log);
+    EXPECT_EQ(verified.checksum, interpreted.checksum);
+    std::printf("seed %d: %llu routines verified, %llu mismatches\n", GetParam(),
+                (unsigned long long)verify_blocks_checked, (unsigned long long)verify_mismatches);
+
+    run_result native = run_seed(GetParam(), t->table, *t->count, false);
+    expect_finished(native);
+    EXPECT_EQ(native.checksum, interpreted.checksum);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomCode, ::testing::ValuesIn(seeds),
                          [](const auto& info) { return "seed_" + std::to_string(info.param); });
