@@ -62,6 +62,7 @@ INDEX_MAX = 0x1FF            # |Xn| of (d8,An,Xn)
 MARGIN = 0xC00               # DRIFT_LIMIT + DISP_MAX + INDEX_MAX + d8 + an access, rounded up
 CALL_COST_LIMIT = 60000      # cycles one subroutine may take with what it calls
 CYCLES_BOUND = 200           # above any one instruction's time, for the cost estimate
+TABLES = 16                  # data tables for PC-relative reads
 
 BASES = ["a0", "a1", "a2", "a3", "a4", "a5"]
 DREGS = ["d%d" % i for i in range(8)]
@@ -106,6 +107,7 @@ class Gen:
         self.pending = None       # label the next instruction takes (PC-relative index)
         self.busy = set()         # index registers of the instruction being made
         self.turns = {}
+        self.tables = set()
         self.callable = []
 
     # ----- small helpers
@@ -194,10 +196,13 @@ class Gen:
         return "%s.%s" % (d, "l" if long else "w"), d
 
     def table(self):
-        name = self.label("tbl")
-        self.data.append("%s: .byte %s" % (name, ", ".join(
-            "0x%02X" % self.rng.getrandbits(8) for _ in range(64))))
-        return name
+        """One of the 64-byte tables that PC-relative reads find right behind the code."""
+        n = self.r(0, TABLES - 1)
+        if n not in self.tables:
+            self.tables.add(n)
+            self.data.append("tbl_%d: .byte %s" % (n, ", ".join(
+                "0x%02X" % self.rng.getrandbits(8) for _ in range(64))))
+        return "tbl_%d" % n
 
     # ----- effective addresses
     # kinds: "data" (any data source), "all" (data source or An), "alt" (data alterable),
@@ -925,7 +930,7 @@ fault:  move.l  2(sp), (0x{fault_pc:06X}).l
 """
 
 
-def make_source(seed, subs=56, passes=12):
+def make_source(seed, subs=64, passes=12):
     g = Gen(seed)
     code = g.program(subs, passes)
     calls = []

@@ -12,11 +12,13 @@
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
+#include "core/io_ports.h"
 #include "host/frame_loop.h"
 #include "host/options.h"
 #include "host/rom_loader.h"
 #include "host/runtime.h"
 #include "platform/m68k/decoder.h"
+#include "platform/os/os.h"
 #include "video/video.h"
 #ifdef HALVORN_RANDOM_TRANSLATED
 #include "core/verify.h"
@@ -36,6 +38,12 @@ constexpr uint32_t code_bounds_at = 0x180;      // code_start, code_end in the p
 constexpr int max_frames = 1200;                // the system's screen takes about 95
 
 const int seeds[] = {HALVORN_RANDOM_SEEDS};
+
+// The calendar the system program reads at boot: the same on every run.
+int fixed_clock(os_time* out) {
+    *out = {2001, 2, 3, 6, 4, 5, 6};
+    return 0;
+}
 
 std::string seed_dir(int seed) {
     return std::string(HALVORN_RANDOM_ROMS_DIR) + "/seed_" + std::to_string(seed);
@@ -62,6 +70,7 @@ struct run_result {
     bool watchdog_reset = false;
     uint64_t checksum = 0;
     std::string log;   // what the run printed: start-up, verification reports
+    uint64_t native_insns = 0, interpreted_insns = 0;
 };
 
 void free_roms(loaded_roms* r) {
@@ -93,6 +102,8 @@ run_result run_seed(int seed, const entry_point* table, uint64_t count, bool ver
 
     memset(work_ram, 0, sizeof work_ram);
     memset(backup_ram, 0, sizeof backup_ram);
+    rtc_set_time_source(fixed_clock);
+    uint64_t native_before = total_native_insns, interpreted_before = total_interp_insns;
     cpu.cycles = 0;
     frame_start = 0;
     watchdog_last_reset = -1;
@@ -104,6 +115,9 @@ run_result run_seed(int seed, const entry_point* table, uint64_t count, bool ver
     }
     run_frame(&in);
     out.log = testing::internal::GetCapturedStderr();
+    rtc_set_time_source(nullptr);
+    out.native_insns = total_native_insns - native_before;
+    out.interpreted_insns = total_interp_insns - interpreted_before;
     out.watchdog_reset = watchdog_last_reset >= 0;
     out.checksum = game_ram_checksum();
     video_free();
@@ -228,8 +242,10 @@ TEST_P(RandomCode, TranslatedRunsVerifyAndEndAsTheInterpretedRun) {
     EXPECT_GT(verify_blocks_checked, 0u);
     EXPECT_EQ(verify_mismatches, 0u) << verify_lines(verified.log);
     EXPECT_EQ(verified.checksum, interpreted.checksum);
-    std::printf("seed %d: %llu routines verified, %llu mismatches\n", GetParam(),
-                (unsigned long long)verify_blocks_checked, (unsigned long long)verify_mismatches);
+    std::printf("seed %d: %llu routines verified, %llu mismatches; %llu instructions native, "
+                "%llu interpreted\n", GetParam(), (unsigned long long)verify_blocks_checked,
+                (unsigned long long)verify_mismatches, (unsigned long long)verified.native_insns,
+                (unsigned long long)verified.interpreted_insns);
 
     run_result native = run_seed(GetParam(), t->table, *t->count, false);
     expect_finished(native);
