@@ -17,8 +17,8 @@ the watchdog before each call, then writes the idle marker and idles kicking the
 Memory the program uses (work RAM, $100000-$10EFFF is the game's):
 
     $100000-$10BFFF  data area: every random access lands here (or in ROM, for reads)
-    $10C000          marker block (MARKERS below): idle marker, passes, fault vector and
-                     the exception counters
+    $10C000          marker block (MARKERS below): idle marker, passes, fault marker and
+                     PC, the exception counters; $10C040 the vertical-blank count
     $10D800          the user stack pointer (never made active)
     $10E000-$10EFFF  the supervisor stack, from $10F000 down
 
@@ -26,8 +26,11 @@ Address registers A0-A5 are bases into the data area: the generator knows how fa
 have moved from the address it was last set to (its drift) and sets it anew before a use
 would leave the data area. A6 is a scratch register (jump targets, LINK frames, index
 values); A7 is only used as a stack. Index registers get a bounded value right before use.
-Interrupts stay masked (the mask never drops below 3, the highest level the machine raises),
-so translated and interpreted runs take the same path through the code.
+Interrupts: the random SR writes keep S set and T clear but set any mask, so the vertical
+blank comes in wherever the mask drops, at other points in a translated run than in an
+interpreted one. Its handler changes nothing the code can see (it acknowledges, counts at
+$10C040 and returns), the code never reads the stack below A7, and so both runs end with the
+same data area and marker block.
 
 Code and data are apart: the program header at $000180 holds code_start and code_end, and
 every word between them is an instruction, so a reader can decode the code linearly.
@@ -51,6 +54,7 @@ M_IDLE, M_PASSES, M_FAULT = MARKERS + 0, MARKERS + 4, MARKERS + 8
 M_SCRATCH = MARKERS + 0xC    # a word the SR writes go through
 M_ZDIV, M_CHK, M_TRAPV, M_TRAP = MARKERS + 0x10, MARKERS + 0x14, MARKERS + 0x18, MARKERS + 0x1C
 M_FAULT_PC = MARKERS + 0x20
+M_VBLANKS = MARKERS + 0x40   # the one word that depends on where interrupts come in
 FAULT_MARKER = 0xFA17ED
 USP_VALUE = 0x10D800
 SSP_VALUE = 0x10F000
@@ -535,8 +539,8 @@ class Gen:
         out.append("s%s %s" % (self.turn("scc", ALL_CONDS), dst))
 
     def sane_sr(self):
-        # T clear, S set, a mask of 3 or more: no interrupt the machine raises is taken.
-        return 0x2000 | self.r(3, 7) << 8 | self.r(0, 31)
+        # T clear, S set, any mask and flags.
+        return 0x2000 | self.r(0, 7) << 8 | self.r(0, 31)
 
     def i_ccr_sr(self, out, st):
         k = self.turn("ccr sr", range(12))
@@ -553,15 +557,15 @@ class Gen:
             out.append("move.w #0x%04X, sr" % self.sane_sr())
         elif k == 4:
             d = self.dst_dreg(st)
-            out.append("ori.w #0x2300, %s" % d)
+            out.append("ori.w #0x2000, %s" % d)
             out.append("andi.w #0x271F, %s" % d)
             out.append("move.w %s, sr" % d)
         elif k == 5:
-            out.append("andi.w #0x%04X, sr" % (0x2700 | self.r(0, 31)))
+            out.append("andi.w #0x%04X, sr" % (0x2000 | self.r(0, 7) << 8 | self.r(0, 31)))
         elif k == 6:
             out.append("ori.w #0x%04X, sr" % (self.r(0, 7) << 8 | self.r(0, 31)))
         elif k == 7:
-            out.append("eori.w #0x%04X, sr" % self.r(0, 31))
+            out.append("eori.w #0x%04X, sr" % (self.r(0, 7) << 8 | self.r(0, 31)))
         elif k in (1, 8):
             b = self.base(st, out, 2)
             if b is None:
@@ -793,8 +797,8 @@ class Gen:
             out.append("link a6, #-%d" % n)
             out.append("move.l %s, -4(a6)" % d)
             out.append("%s.w -%d(a6), %s" % (self.pick(["add", "sub", "or", "move"]),
-                                             self.pick([2, 4, n]), e))
-            out.append("move.w 2(sp), %s" % self.dst_dreg(st))
+                                             self.pick([2, 4]), e))
+            out.append("move.w %d(sp), %s" % (n - self.pick([2, 4]), self.dst_dreg(st)))
             out.append("unlk a6")
         elif k == 3:
             l = self.label()
@@ -891,7 +895,7 @@ game_start:
 1:      move.l  (a0)+, (a1)+
         dbra    d0, 1b
         lea     (0x{markers:06X}).l, a0
-        moveq   #15, d0
+        moveq   #31, d0
 2:      clr.l   (a0)+
         dbra    d0, 2b
         lea     (0x{usp:06X}).l, a0
@@ -915,8 +919,10 @@ chk_trap:
 trapv_trap:
         addq.l  #1, (0x{trapv:06X}).l
         rte
-| Interrupts are never let in; acknowledge one anyway.
+| The vertical blank, wherever the mask lets it in: acknowledged and counted. The other
+| levels are never raised while the game runs.
 level1: move.w  #4, (0x{ack:06X}).l
+        addq.l  #1, (0x{vblanks:06X}).l
         rte
 level2: move.w  #2, (0x{ack:06X}).l
         rte
@@ -942,7 +948,7 @@ def make_source(seed, subs=64, passes=12):
         ssp=SSP_VALUE, seed=seed, ack=VIDEO_ACK, data=DATA_START, longs=longs, markers=MARKERS,
         usp=USP_VALUE, calls="\n".join(calls), passes=M_PASSES, npasses=passes,
         idle=IDLE_MARKER, idle_at=M_IDLE, wd=IO_WATCHDOG, zdiv=M_ZDIV, chk=M_CHK,
-        trapv=M_TRAPV, fault=M_FAULT, fault_pc=M_FAULT_PC, fault_marker=FAULT_MARKER, traps=", ".join("trap_%d" % n for n in range(16)))
+        trapv=M_TRAPV, vblanks=M_VBLANKS, fault=M_FAULT, fault_pc=M_FAULT_PC, fault_marker=FAULT_MARKER, traps=", ".join("trap_%d" % n for n in range(16)))
     src += "\n".join(" " + line if not line.endswith(":") else line for line in code)
     src += "\ncode_end:\n        .even\n"
     src += "\n".join(g.data) + "\n        .even\n        .balign 4\ndata_image:\n"

@@ -30,10 +30,12 @@ namespace {
 // The marker block the generated program keeps in work RAM (make_random_romset.py).
 constexpr uint32_t marker_idle = 0xC000, marker_passes = 0xC004, marker_fault = 0xC008;
 constexpr uint32_t marker_zero_divides = 0xC010, marker_chk = 0xC014, marker_trapv = 0xC018;
-constexpr uint32_t marker_traps = 0xC01C, marker_fault_pc = 0xC020;
+constexpr uint32_t marker_traps = 0xC01C, marker_fault_pc = 0xC020, marker_vblanks = 0xC040;
 constexpr uint32_t idle_value = 0x1D1E1D1E;
-constexpr uint32_t untouched_from = 0xC040, untouched_to = 0xE000;   // up to the stack's area
-constexpr uint32_t game_ram_size = 0xF000;      // $100000-$10EFFF, the game's part
+constexpr uint32_t untouched_from = 0xC080, untouched_to = 0xE000;   // up to the stack's area
+// The data area and the marker block up to the vertical-blank count: what a run leaves the
+// same wherever the interrupts come in (the stack below A7 and the count itself do not).
+constexpr uint32_t compared_ram_size = marker_vblanks;
 constexpr uint32_t code_bounds_at = 0x180;      // code_start, code_end in the program header
 constexpr int max_frames = 1200;                // the system's screen takes about 95
 
@@ -58,10 +60,10 @@ uint32_t image_long(const uint8_t* image, uint32_t a) {
     return uint32_t(image[a]) << 24 | image[a + 1] << 16 | image[a + 2] << 8 | image[a + 3];
 }
 
-// FNV-1a over the game's work RAM.
+// FNV-1a over the compared part of work RAM.
 uint64_t game_ram_checksum() {
     uint64_t h = 14695981039346656037ull;
-    for (uint32_t i = 0; i < game_ram_size; i++) h = (h ^ work_ram[i]) * 1099511628211ull;
+    for (uint32_t i = 0; i < compared_ram_size; i++) h = (h ^ work_ram[i]) * 1099511628211ull;
     return h;
 }
 
@@ -125,8 +127,8 @@ run_result run_seed(int seed, const entry_point* table, uint64_t count, bool ver
     return out;
 }
 
-// What the program left in its marker block: it idles, no fault, every pass made, and each
-// exception it raises on purpose taken at least once.
+// What the program left in its marker block: it idles, no fault, every pass made, each
+// exception it raises on purpose taken at least once, and vertical blanks let in.
 void expect_finished(const run_result& r) {
     EXPECT_GE(r.frames_to_idle, 0) << "the idle marker within " << max_frames << " frames";
     EXPECT_EQ(ram_long(marker_fault), 0u) << "unexpected exception, frame PC $" << std::hex
@@ -134,7 +136,8 @@ void expect_finished(const run_result& r) {
     EXPECT_EQ(ram_long(marker_idle), idle_value);
     EXPECT_FALSE(r.watchdog_reset);
     EXPECT_GT(ram_long(marker_passes), 0u);
-    for (uint32_t counter : {marker_zero_divides, marker_chk, marker_trapv, marker_traps})
+    for (uint32_t counter : {marker_zero_divides, marker_chk, marker_trapv, marker_traps,
+                             marker_vblanks})
         EXPECT_GT(ram_long(counter), 0u) << "exception counter at $10" << std::hex << counter;
     // Every access stayed in the data area, the marker block or the stack.
     uint32_t stray = untouched_from;
