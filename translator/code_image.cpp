@@ -22,6 +22,13 @@ code_region image_region(uint32_t a) {
 
 bool image_word(const code_image& image, uint32_t a, uint16_t* word) {
     a &= 0xFFFFFF;
+    if (image.extra_words) {
+        auto it = image.extra_words->find(a);
+        if (it != image.extra_words->end()) {
+            *word = it->second;
+            return true;
+        }
+    }
     const uint8_t* base = nullptr;
     uint64_t size = 0, offset = 0;
     switch (image_region(a)) {

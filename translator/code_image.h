@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 enum code_region : uint8_t { region_none, region_program, region_banked, region_system };
 
@@ -16,6 +17,8 @@ struct code_image {
     uint64_t program_size = 0;
     const uint8_t* system = nullptr;   // guest byte order
     uint64_t system_size = 0;
+    // Words of a guest program outside any ROM (a test's instruction in RAM); looked up first.
+    const std::map<uint32_t, uint16_t>* extra_words = nullptr;
 };
 
 // The region of a 24-bit guest address.
