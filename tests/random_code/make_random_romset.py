@@ -11,8 +11,10 @@ lists of the translator are.
 
 The program follows the system program's conventions: the system program hands over to the
 reset vector at $000004 with SR $2700; the start-up copies a random image into the data area
-and runs a driver that calls every random subroutine in turn for a number of passes, kicking
-the watchdog before each call, then writes the idle marker and idles kicking the watchdog.
+and runs a driver that calls every random subroutine in turn, then selects each bank of the
+window at $200000 in turn and calls the subroutines there (other code at the same addresses
+in every bank), for a number of passes, kicking the watchdog before each call; then it writes
+the idle marker and idles kicking the watchdog.
 
 Memory the program uses (work RAM, $100000-$10EFFF is the game's):
 
@@ -67,6 +69,8 @@ MARGIN = 0xC00               # DRIFT_LIMIT + DISP_MAX + INDEX_MAX + d8 + an acce
 CALL_COST_LIMIT = 60000      # cycles one subroutine may take with what it calls
 CYCLES_BOUND = 200           # above any one instruction's time, for the cost estimate
 TABLES = 16                  # data tables for PC-relative reads
+BANKS, BANK_SUBS = 4, 6      # subroutines in each bank of the window at $200000
+BANK_WINDOW, BANK_REGISTER = 0x200000, 0x2FFFF1
 
 BASES = ["a0", "a1", "a2", "a3", "a4", "a5"]
 DREGS = ["d%d" % i for i in range(8)]
@@ -113,6 +117,7 @@ class Gen:
         self.turns = {}
         self.tables = set()
         self.callable = []
+        self.far_code = False     # the code lies above $7FFF: no (xxx).W jumps to it
 
     # ----- small helpers
     def label(self, stem="L"):
@@ -250,6 +255,8 @@ class Gen:
             a = self.r(DATA_START, DATA_END - 0x40)
             if self.chance(0.15):
                 a += self.r(1, 15) << 16       # work RAM repeats every 64 KB to $1FFFFF
+            elif kind in ("data", "all") and self.chance(0.1):
+                a = self.r(BANK_WINDOW, BANK_WINDOW + 0xFFF00)   # the selected bank
             return "(0x%06X).l" % a, mode
         if mode == "pc_disp":
             return "%s+%d(pc)" % (self.table(), self.r(0, 56)), mode
@@ -658,8 +665,10 @@ class Gen:
     def jump(self, out, st, insn, target, k):
         """JMP or JSR to a label through addressing mode k (0-7) of the control modes."""
         x = self.dst_dreg(st)
-        if k == 0:
+        if k == 0 and not self.far_code:
             out.append("%s (%s).w" % (insn, target))
+        elif k == 0:
+            out.append("%s (%s).l" % (insn, target))
         elif k == 1:
             out.append("%s (%s).l" % (insn, target))
         elif k == 2:
@@ -850,7 +859,7 @@ class Gen:
         self.sub_preserves[name] = preserve
         return body
 
-    def program(self, subs, passes):
+    def program(self, subs):
         code = []
         self.callable = []
         for n in range(16):
@@ -936,36 +945,66 @@ fault:  move.l  2(sp), (0x{fault_pc:06X}).l
 """
 
 
+def assembly(code, data):
+    return ("\n".join(" " + line if not line.endswith(":") else line for line in code)
+            + "\ncode_end:\n        .even\n" + "\n".join(data) + "\n        .even\n")
+
+
+def make_bank_source(seed, bank, trap_costs):
+    """Bank `bank` of the window: a table of BRA.W to its subroutines at $200000, then them.
+
+    The same address holds other code in every bank; the fixed part selects a bank and calls
+    through the table, and nothing in the window selects another bank."""
+    g = Gen(seed * 131 + bank + 1)
+    g.far_code = True
+    g.sub_cost.update(trap_costs)
+    code = []
+    for k in reversed(range(BANK_SUBS)):
+        code += g.routine("bank_sub_%d" % k, g.chance(0.4), g.r(6, 20), ["rts"])
+    table = "".join("        bra.w   bank_sub_%d\n" % k for k in range(BANK_SUBS))
+    return "        .text\n        .org 0\ncode_start:\n" + table + assembly(code, g.data)
+
+
 def make_source(seed, subs=64, passes=12):
     g = Gen(seed)
-    code = g.program(subs, passes)
+    code = g.program(subs)
     calls = []
+    kick = "        move.b  d0, (0x%06X).l" % IO_WATCHDOG
     for i in range(subs):
-        calls.append("        move.b  d0, (0x%06X).l" % IO_WATCHDOG)
-        calls.append("        jsr     (sub_%d).l" % i)
+        calls += [kick, "        jsr     (sub_%d).l" % i]
+    for b in random.Random(seed).sample(range(BANKS), BANKS):
+        calls.append("        move.b  #%d, (0x%06X).l" % (b, BANK_REGISTER))
+        for k in range(BANK_SUBS):
+            calls += [kick, "        jsr     (0x%06X).l" % (BANK_WINDOW + 4 * k)]
+    calls.append("        move.b  #0, (0x%06X).l" % BANK_REGISTER)
     longs = (DATA_END - DATA_START) // 4
     src = HEADER.format(
         ssp=SSP_VALUE, seed=seed, ack=VIDEO_ACK, data=DATA_START, longs=longs, markers=MARKERS,
         usp=USP_VALUE, calls="\n".join(calls), passes=M_PASSES, npasses=passes,
         idle=IDLE_MARKER, idle_at=M_IDLE, wd=IO_WATCHDOG, zdiv=M_ZDIV, chk=M_CHK,
         trapv=M_TRAPV, vblanks=M_VBLANKS, fault=M_FAULT, fault_pc=M_FAULT_PC, fault_marker=FAULT_MARKER, traps=", ".join("trap_%d" % n for n in range(16)))
-    src += "\n".join(" " + line if not line.endswith(":") else line for line in code)
-    src += "\ncode_end:\n        .even\n"
-    src += "\n".join(g.data) + "\n        .even\n        .balign 4\ndata_image:\n"
+    src += assembly(code, g.data) + "        .balign 4\ndata_image:\n"
     rng = random.Random(seed * 7919 + 1)
     for _ in range(longs // 8):
         src += "        .long %s\n" % ", ".join("0x%08X" % rng.getrandbits(32) for _ in range(8))
-    return src
+    traps = {n: c for n, c in g.sub_cost.items() if n.startswith("trap_")}
+    return src, [make_bank_source(seed, b, traps) for b in range(BANKS)]
 
 
-def write_entries(elf, path):
+def code_labels(elf):
+    """The addresses of the labels between code_start and code_end of an assembled program."""
     syms = {}
     r = subprocess.run(["m68k-linux-gnu-nm", elf], capture_output=True, text=True, check=True)
     for line in r.stdout.splitlines():
         value, _, name = line.split()
         syms[name] = int(value, 16)
     start, end = syms["code_start"], syms["code_end"]
-    addresses = sorted({a for a in syms.values() if start <= a < end and a % 2 == 0})
+    return {a for a in syms.values() if start <= a < end and a % 2 == 0}
+
+
+def write_entries(elfs, path):
+    # The banked window's routines are made from bank 0: only its labels are entries there.
+    addresses = sorted(set().union(*(code_labels(e) for e in elfs)))
     with open(path, "w") as f:
         f.writelines("%06X\n" % a for a in addresses)
 
@@ -978,10 +1017,12 @@ def main():
     ap.add_argument("out")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    src = make_source(args.seed)
+    src, banks = make_source(args.seed)
     if args.source:
         with open(args.source, "w") as f:
             f.write(src)
+            for b, text in enumerate(banks):
+                f.write("\n| ---- bank %d of the window at $%06X\n%s" % (b, BANK_WINDOW, text))
     for name, size in build_romset.DATA_FILES.items():
         build_romset.write(args.out, name, bytes(size))
     with tempfile.TemporaryDirectory() as tmp:
@@ -990,9 +1031,19 @@ def main():
             f.write(src)
         sysprog = build_romset.assemble(os.path.join(ROMS, "system", "sysprog.s"), 0xC00000,
                                         build_romset.SYSTEM_ROM_SIZE, tmp, "sysprog")
-        game = build_romset.assemble(path, 0, build_romset.PROGRAM_IMAGE_SIZE, tmp, "game")
+        game = bytearray(build_romset.assemble(path, 0, build_romset.PROGRAM_IMAGE_SIZE, tmp,
+                                               "game"))
+        bank_size = build_romset.PROG1_SIZE    # the banks follow the fixed megabyte
+        for b, text in enumerate(banks):
+            bank_path = os.path.join(tmp, "bank%d.s" % b)
+            with open(bank_path, "w") as f:
+                f.write(text)
+            at = bank_size * (b + 1)
+            game[at:at + bank_size] = build_romset.assemble(bank_path, BANK_WINDOW, bank_size,
+                                                            tmp, "bank%d" % b)
         if args.entries:
-            write_entries(os.path.join(tmp, "game.elf"), args.entries)
+            write_entries([os.path.join(tmp, "game.elf"), os.path.join(tmp, "bank0.elf")],
+                          args.entries)
     build_romset.write(args.out, "sysprog-a.bin", build_romset.swap16(sysprog))
     build_romset.write(args.out, "swc12-prog1.bin",
                        build_romset.swap16(game[:build_romset.PROG1_SIZE]))

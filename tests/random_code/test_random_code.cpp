@@ -245,9 +245,10 @@ TEST_P(RandomCode, TranslatedRunsVerifyAndEndAsTheInterpretedRun) {
     EXPECT_GT(verify_blocks_checked, 0u);
     EXPECT_EQ(verify_mismatches, 0u) << verify_lines(verified.log);
     EXPECT_EQ(verified.checksum, interpreted.checksum);
-    // Every label of the random code is an entry: little is left to the interpreter, such as
-    // the code from where an interrupt returns to the next entry.
-    EXPECT_LT(verified.interpreted_insns * 100, verified.native_insns);
+    // Every label of the random code is an entry: the interpreter runs the window's banks 1-3
+    // (the routines there are made from bank 0) and little else, such as the code from where
+    // an interrupt returns to the next entry.
+    EXPECT_LT(verified.interpreted_insns * 20, verified.native_insns);
     std::printf("seed %d: %llu routines verified, %llu mismatches; %llu instructions native, "
                 "%llu interpreted\n", GetParam(), (unsigned long long)verify_blocks_checked,
                 (unsigned long long)verify_mismatches, (unsigned long long)verified.native_insns,
