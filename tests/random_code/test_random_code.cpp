@@ -1,6 +1,7 @@
 // ROM sets of random 68000 code (make_random_romset.py, one per seed): the code covers every
 // instruction class and addressing mode, and the machine runs it from the system program to
-// the game's idle loop, with the same work RAM at the end on every run.
+// the game's idle loop, with the same work RAM at the end on every run: interpreted, and
+// with the seed's translated routines, verified against the interpreter and not.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -68,7 +69,7 @@ uint64_t game_ram_checksum() {
 }
 
 struct run_result {
-    int frames_to_idle = -1;
+    int frames_to_idle = -1;   // or to a fault
     bool watchdog_reset = false;
     uint64_t checksum = 0;
     std::string log;   // what the run printed: start-up, verification reports
