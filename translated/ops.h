@@ -13,8 +13,9 @@
 
 #define TR_INLINE [[gnu::always_inline]] inline
 
-// Step 1 of every instruction: its cycles and its count, before any of its accesses.
-#define TR_TICK(c) (cpu.cycles += (c), cpu.native_insns += 1)
+// Step 1 of every instruction: its cycles and its count, before any of its accesses. A routine
+// counts in its locals `cycles` and `insns` and stores them with the registers (sync).
+#define TR_TICK(c) (cycles += (c), insns += 1)
 
 // ---- Sizes ---------------------------------------------------------------------------------
 

@@ -470,7 +470,7 @@ std::string emit_data(const guest_insn& i) {
         }
         std::string n;
         if (d.src.mode == M::dreg) {
-            c += fmt("uint32_t n = %s & 63; cpu.cycles += 2 * n; ", dreg(d.src.reg).c_str());
+            c += fmt("uint32_t n = %s & 63; cycles += 2 * n; ", dreg(d.src.reg).c_str());
             n = "n";
         } else {
             n = fmt("%d", d.quick);
@@ -489,7 +489,7 @@ std::string transfer(const guest_insn& i, uint32_t target, const std::function<b
     if (!held(target)) return leave(target);
     std::string c;
     if (target <= i.pc)
-        c += fmt("if (cpu.cycles >= cpu.cycle_target) { sync(); cpu.pc = %s; return; } ", hex(target).c_str());
+        c += fmt("if (cycles >= cpu.cycle_target) { sync(); cpu.pc = %s; return; } ", hex(target).c_str());
     return c + "goto " + emit_label(target) + "; ";
 }
 

@@ -114,10 +114,11 @@ std::string routine_source(insn_cache& cache, const routine& r, const std::strin
     }
     std::vector<std::string> regs = registers_named(body);
     std::string s = "void " + function + "() {\n    tr_flags f = tr_load_flags();\n";
+    s += "    int64_t cycles = cpu.cycles;\n    uint64_t insns = cpu.native_insns;\n";
     for (const std::string& g : regs) s += "    uint32_t " + g + " = " + register_field(g) + ";\n";
     s += "    auto sync = [&] {\n";
     for (const std::string& g : regs) s += "        " + register_field(g) + " = " + g + ";\n";
-    s += "        tr_store_flags(f);\n    };\n";
+    s += "        tr_store_flags(f);\n        cpu.cycles = cycles;\n        cpu.native_insns = insns;\n    };\n";
     s += "    switch (cpu.pc) {\n";
     for (uint32_t e : r.entries) s += "    case " + hex(e) + ": goto " + emit_label(e) + ";\n";
     s += "    default: fatal_wrong_entry(cpu.pc);\n    }\n";
