@@ -7,23 +7,6 @@ set -uo pipefail
 . "$(dirname "$0")/../helpers/e2e_common.sh"
 game=(--rom-path "$HALVORN_ROM_DIR" --headless)
 
-# wait_for SECONDS COMMAND...: polls the command until it succeeds; false at the deadline.
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
-# wait_pid PID SECONDS: waits for a child to end; its status, or 255 (and a kill) at the deadline.
-wait_pid() {
-  local deadline=$((SECONDS + $2))
-  while kill -0 "$1" 2>/dev/null; do
-    if [ $SECONDS -ge $deadline ]; then kill -9 "$1"; wait "$1"; return 255; fi
-    sleep 0.05
-  done
-  wait "$1"
-}
 file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 larger_than() { [ "$(file_size "$1")" -gt "$2" ]; }
 has_line() { grep -q "$2" "$1"; }
