@@ -28,12 +28,13 @@ fill() {
 }
 
 if [ -n "$disk" ]; then
-  # The entry-point list: an old list of 1,920 short lines (7,680 bytes) that the merge rewrites
-  # as 13,440 bytes, with room for about 4 KB more, less than the old list frees. The merge fails as a whole and says so; the
-  # old list stays byte for byte, and nothing is left beside it.
+  # The entry-point list: an old list of 1,920 short lines (9,600 bytes) that the merge
+  # rewrites as 13,440 bytes, on a full disk. Rewritten in place it would lose its end; here the
+  # merge fails as a whole and says so, the old list stays byte for byte, and nothing is left
+  # beside it.
   python3 -c 'for i in range(1920): print("%X" % (0xC000 + 2 * i))' >"$disk/list.txt"
   cp "$disk/list.txt" "$work/list.before"
-  fill 4096
+  fill 0
   "$HALVORN" "${game[@]}" --frames 2 --dump-misses "$disk/list.txt" 2>"$work/list.err"
   status=$?
   [ $status -eq 1 ] || fail "list on a full disk: status $status"
@@ -94,8 +95,8 @@ grep -qx "warning: frame 50 was never reached (the run ended after 10 frames); $
 for sig in INT TERM HUP; do
   num=$(kill -l "$sig")
   rm -f "$work/sig.wav" "$work/sig.mp4"
-  set -m   # a job of its own, so SIGINT is not ignored as in a script's background job
-  "$HALVORN" "${game[@]}" --wav "$work/sig.wav" --record "$work/sig.mp4" 2>"$work/sig.err" &
+  set -m   # a job and a process group of its own
+  "${signals_default[@]}" "$HALVORN" "${game[@]}" --wav "$work/sig.wav" --record "$work/sig.mp4" 2>"$work/sig.err" &
   prog=$!
   set +m
   wait_for 60 larger_than "$work/sig.wav" 250000 || fail "SIG$sig: the run did not get going"
@@ -127,10 +128,8 @@ cat > /dev/null
 exec sleep 300
 SH
 chmod +x "$work/bin/ffmpeg"
-set -m
-PATH="$work/bin:$PATH" "$HALVORN" "${game[@]}" --record "$work/x.mp4" 2>"$work/twice.err" &
+PATH="$work/bin:$PATH" "${signals_default[@]}" "$HALVORN" "${game[@]}" --record "$work/x.mp4" 2>"$work/twice.err" &
 prog=$!
-set +m
 wait_for 60 test -s "$work/bin/recorder.pid" || fail "two signals: no recorder"
 kill -INT "$prog"
 wait_for 60 has_line "$work/twice.err" '^\[exec\] native blocks' || fail "two signals: no end lines"
@@ -153,10 +152,8 @@ grep -q '^\[exec\] native blocks' "$work/recdir.err" || fail "record into a miss
 
 # The real ffmpeg killed in the middle of a run: the run goes on to its end (here a signal),
 # and the lost recording is reported.
-set -m
-"$HALVORN" "${game[@]}" --record "$work/killed.mp4" 2>"$work/killed.err" &
+"${signals_default[@]}" "$HALVORN" "${game[@]}" --record "$work/killed.mp4" 2>"$work/killed.err" &
 prog=$!
-set +m
 find_recorder() { recorder=$(pgrep -P "$prog" -x ffmpeg) && [ -n "$recorder" ]; }
 wait_for 60 find_recorder || fail "killed recorder: no ffmpeg under the program"
 wait_for 60 larger_than "$work/killed.mp4" 0 || true   # it has started on the file

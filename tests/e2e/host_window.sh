@@ -51,10 +51,8 @@ done
 [ -n "$found" ] || fail "the window's picture matches none of frames 100-163"
 
 # Ctrl+C in a window run without --frames: the frame ends, the end lines come, status 130.
-set -m   # a job of its own, so SIGINT is not ignored as in a script's background job
-"$HALVORN" --rom-path "$HALVORN_ROM_DIR" --scale 1 --screenshot "30:$work/s30.png" 2>"$work/run3.err" &
+"${signals_default[@]}" "$HALVORN" --rom-path "$HALVORN_ROM_DIR" --scale 1 --screenshot "30:$work/s30.png" 2>"$work/run3.err" &
 prog=$!
-set +m
 pids+=($prog)
 find_window "$prog" 'Steelwind Clash' 60 >/dev/null || fail "no window: $(cat "$work/run3.err")"
 wait_for 60 grep -q "frame 30 -> " "$work/run3.err" || fail "the run did not reach frame 30"

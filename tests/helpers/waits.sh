@@ -22,3 +22,8 @@ wait_pid() {
   done
   wait "$1"
 }
+# Prefix for a program that a test stops with a signal: SIGINT, SIGTERM and SIGHUP at their
+# default actions, whatever the shell that started the test ignores (a shell without job
+# control starts its background jobs with SIGINT ignored, and the program keeps a signal that
+# it finds ignored).
+signals_default=(env --default-signal=INT,TERM,HUP)
