@@ -212,6 +212,19 @@ TEST_F(Misses, AListIsReplacedWholeOrNotAtAll) {
     ASSERT_EQ(stat(list.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
+    // A list reached through a symbolic link is replaced where the link points.
+    std::string link = dir + "/link";
+    ASSERT_EQ(symlink(list.c_str(), link.c_str()), 0);
+    exec_record_miss(0x000600);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dump_misses(link.c_str()), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(list), "000200\n000400\n000600\n");
+    struct stat lst;
+    ASSERT_EQ(lstat(link.c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    remove(link.c_str());
+
     // A list whose new file cannot be made beside it (its name, 250 characters, has no room
     // for the temporary suffix) and a list path that names a folder.
     std::string long_name = dir + "/" + std::string(250, 'n');

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,14 @@ FILE* os_open_regular_file(const char* path, const char** kind) {
     return f;
 }
 
+// A file reached through a symbolic link is replaced where the link points; the link stays.
+static const char* replaced_file(const char* path, char (&real)[PATH_MAX]) {
+    return realpath(path, real) ? real : path;
+}
+
 FILE* os_create_replacement(const char* path, char* tmp_path, size_t size) {
+    char real[PATH_MAX];
+    path = replaced_file(path, real);
     int n = snprintf(tmp_path, size, "%s.XXXXXX", path);
     if (n < 0 || size_t(n) >= size) {
         errno = ENAMETOOLONG;
@@ -87,5 +95,6 @@ int os_close_to_disk(FILE* stream) {
 }
 
 int os_replace_file(const char* tmp_path, const char* path) {
-    return rename(tmp_path, path) == 0 ? 0 : -1;
+    char real[PATH_MAX];
+    return rename(tmp_path, replaced_file(path, real)) == 0 ? 0 : -1;
 }
