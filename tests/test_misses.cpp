@@ -199,14 +199,17 @@ TEST_F(Misses, NoFileYetAndAFileThatCannotBeWritten) {
 // The merged list replaces the old one whole, with the old one's permissions; a list that
 // cannot be read or replaced stays exactly as it was, and nothing is left beside it.
 TEST_F(Misses, AListIsReplacedWholeOrNotAtAll) {
+    auto merge = [](const std::string& path) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dump_misses(path.c_str()), 0) << path;
+        testing::internal::GetCapturedStderr();
+    };
     std::string dir = scratch_dir();
     std::string list = dir + "/list";
     write_file(list, "000200\n");
     chmod(list.c_str(), 0640);
     exec_record_miss(0x000400);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(dump_misses(list.c_str()), 0);
-    testing::internal::GetCapturedStderr();
+    merge(list);
     EXPECT_EQ(read_file(list), "000200\n000400\n");
     struct stat st;
     ASSERT_EQ(stat(list.c_str(), &st), 0);
@@ -216,9 +219,7 @@ TEST_F(Misses, AListIsReplacedWholeOrNotAtAll) {
     std::string link = dir + "/link";
     ASSERT_EQ(symlink(list.c_str(), link.c_str()), 0);
     exec_record_miss(0x000600);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(dump_misses(link.c_str()), 0);
-    testing::internal::GetCapturedStderr();
+    merge(link);
     EXPECT_EQ(read_file(list), "000200\n000400\n000600\n");
     struct stat lst;
     ASSERT_EQ(lstat(link.c_str(), &lst), 0);
