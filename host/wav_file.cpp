@@ -46,6 +46,20 @@ int wav_open(const char* path) {
     return 0;
 }
 
+// After a failed write the sound that did reach the file stays playable: the header is set
+// to the whole sample frames on the disk. Overwriting the header needs no new room, so this
+// works on a full disk too; where the file cannot be reopened or sought, nothing is done.
+static void wav_state_what_was_written(const char* path) {
+    FILE* f = fopen(path, "r+b");
+    if (!f) return;
+    long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    if (size >= wav_header_size && fseek(f, 0, SEEK_SET) == 0) {
+        uint64_t data = uint64_t(size - wav_header_size) & ~uint64_t(wav_channels * 2 - 1);
+        wav_write_header(f, uint32_t(data < wav_data_max ? data : wav_data_max));
+    }
+    fclose(f);
+}
+
 // A write error (a full disk, a device that takes nothing) closes the file at once; the
 // frame loop then ends the run.
 static void wav_fail(int error) {
@@ -53,6 +67,7 @@ static void wav_fail(int error) {
     fclose(frontend.wav_file);
     frontend.wav_file = nullptr;
     frontend.wav_failed = 1;
+    wav_state_what_was_written(frontend.wav_path);
 }
 
 bool wav_write_samples(const stereo_frame* frames, size_t n) {

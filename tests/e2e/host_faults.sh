@@ -76,6 +76,14 @@ for target in "${wav_targets[@]}"; do
     fail "wav to $target: $(cat "$work/wav.err")"
   grep -q '^\[exec\] native blocks' "$work/wav.err" || fail "wav to $target: no end lines"
 done
+# On the disk the sound that fitted stays readable: the header states what is there.
+if [ -n "$disk" ]; then
+  bytes=$(( $(file_size "$disk/a.wav") - 44 ))
+  samples=$(soxi -s "$disk/a.wav" 2>/dev/null)
+  [ "$bytes" -gt 0 ] && [ "$samples" = $((bytes / 4)) ] ||
+    fail "wav on a full disk: the header says [$samples] samples for $bytes bytes"
+  echo "WAV on a full disk: $samples samples kept for $bytes bytes"
+fi
 [ -n "$disk" ] && rm -f "$disk/fill" "$disk/a.wav"
 
 # A screenshot of a frame the run never reaches: a warning at exit that names it.
