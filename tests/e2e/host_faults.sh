@@ -31,11 +31,11 @@ if [ -n "$disk" ]; then
   # The entry-point list: an old list of 1,920 short lines (9,600 bytes) that the merge
   # rewrites as 13,440 bytes, on a full disk. Rewritten in place it would lose its end; here the
   # merge fails as a whole and says so, the old list stays byte for byte, and nothing is left
-  # beside it.
+  # beside it. (The interpreter alone records no misses: the list keeps its 1,920 entries.)
   python3 -c 'for i in range(1920): print("%X" % (0xC000 + 2 * i))' >"$disk/list.txt"
   cp "$disk/list.txt" "$work/list.before"
   fill 0
-  "$HALVORN" "${game[@]}" --frames 2 --dump-misses "$disk/list.txt" 2>"$work/list.err"
+  "$HALVORN" "${game[@]}" --frames 2 --interp --dump-misses "$disk/list.txt" 2>"$work/list.err"
   status=$?
   [ $status -eq 1 ] || fail "list on a full disk: status $status"
   grep -qx "error: cannot write $disk/list.txt: No space left on device" "$work/list.err" ||
@@ -45,7 +45,7 @@ if [ -n "$disk" ]; then
   [ "$(ls -A "$disk")" = "$(printf 'fill\nlist.txt')" ] || fail "left on the disk: $(ls -A "$disk")"
   # With room, the same merge goes through: 1,920 lines of six digits.
   rm -f "$disk/fill"
-  "$HALVORN" "${game[@]}" --frames 2 --dump-misses "$disk/list.txt" 2>"$work/list2.err" ||
+  "$HALVORN" "${game[@]}" --frames 2 --interp --dump-misses "$disk/list.txt" 2>"$work/list2.err" ||
     fail "list with room: $(cat "$work/list2.err")"
   grep -qx "\[exec\] 0 new entry points; $disk/list.txt now lists 1920" "$work/list2.err" ||
     fail "list with room: $(cat "$work/list2.err")"
