@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
@@ -150,21 +151,40 @@ template <int S> TR_INLINE void tr_logic(tr_flags& f, uint32_t r) {
     f.c = 0;
 }
 
+template <int S> using tr_sized = std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
+
+// The host's add and subtract at the operation's size set its carry and overflow flags exactly
+// as the 68000 sets C and V; on x86-64 both come from the one instruction (the compiler's
+// overflow built-ins would do the operation once for each flag).
+template <bool SUB, int S> TR_INLINE uint32_t tr_host_arith(uint32_t dv, uint32_t sv, uint8_t& c, uint8_t& v) {
+    tr_sized<S> d = tr_sized<S>(dv), s = tr_sized<S>(sv);
+#if defined(__x86_64__)
+    bool carry, overflow;
+    if constexpr (SUB) asm("sub %[s], %[d]" : [d] "+r"(d), "=@ccc"(carry), "=@cco"(overflow) : [s] "r"(s) : "cc");
+    else asm("add %[s], %[d]" : [d] "+r"(d), "=@ccc"(carry), "=@cco"(overflow) : [s] "r"(s) : "cc");
+    c = carry;
+    v = overflow;
+    return d;
+#else
+    tr_sized<S> r = SUB ? tr_sized<S>(d - s) : tr_sized<S>(d + s);
+    c = SUB ? s > d : r < d;
+    v = SUB ? (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0 : (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
+    return r;
+#endif
+}
+
 // ADD: r = d + s; X = C = carry out, V = signed overflow.
 template <int S> TR_INLINE uint32_t tr_add(tr_flags& f, uint32_t s, uint32_t d) {
-    uint32_t r = (d + s) & tr_mask<S>;
+    uint32_t r = tr_host_arith<false, S>(d, s, f.c, f.v);
+    f.x = f.c;
     tr_nz<S>(f, r);
-    f.v = (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
-    f.c = f.x = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>) > tr_mask<S>;
     return r;
 }
 // SUB and CMP: r = d - s; C = borrow; SUB also sets X.
 template <int S, bool SET_X = true> TR_INLINE uint32_t tr_sub(tr_flags& f, uint32_t s, uint32_t d) {
-    uint32_t r = (d - s) & tr_mask<S>;
-    tr_nz<S>(f, r);
-    f.v = (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0;
-    f.c = (s & tr_mask<S>) > (d & tr_mask<S>);
+    uint32_t r = tr_host_arith<true, S>(d, s, f.c, f.v);
     if constexpr (SET_X) f.x = f.c;
+    tr_nz<S>(f, r);
     return r;
 }
 template <int S> TR_INLINE void tr_cmp(tr_flags& f, uint32_t s, uint32_t d) { tr_sub<S, false>(f, s, d); }
