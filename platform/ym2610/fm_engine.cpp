@@ -8,20 +8,20 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Operator output: the sine is looked up as an attenuation (-log2 of a quarter sine, 8 fraction
 // bits), the envelope's attenuation is added in the same log domain, and the sum is turned back
-// into a linear 13-bit magnitude by a power table and a shift.
+// into a linear magnitude by a power table (10 fraction bits under an implied leading one) and a
+// shift: a 13-bit magnitude, so an operator gives at most +-8188.
 
 constexpr int sine_quarter = 256;
-constexpr int32_t operator_max = 8191;      // 14-bit signed operator and channel output
-constexpr int32_t channel_max = 8191;
 
 struct operator_tables {
     uint16_t log_sine[sine_quarter];    // -log2(sin) x 256 over the first quarter wave
-    uint16_t power[256];                // 8191 x 2^(-i / 256)
+    uint16_t power[256];                // (1024 + 1024 x (2^(j / 256) - 1)) x 4, j = 255 - i
     operator_tables() {
         for (int i = 0; i < sine_quarter; i++) {
-            double s = std::sin((2 * i + 1) * M_PI / (4 * sine_quarter));
+            double s = std::sin((i + 0.5) * M_PI / (2 * sine_quarter));
             log_sine[i] = (uint16_t)std::lround(-std::log2(s) * 256.0);
-            power[i] = (uint16_t)std::lround(operator_max * std::exp2(-i / 256.0));
+            int32_t mantissa = (int32_t)std::lround((std::exp2((255 - i) / 256.0) - 1) * 1024.0);
+            power[i] = (uint16_t)((mantissa | 0x400) << 2);
         }
     }
 };
@@ -133,8 +133,6 @@ inline bool channel_idle(const fm_channel& ch) {
         if (op.eg_state != eg_release || op.attenuation < eg_silent) return false;
     return true;
 }
-
-inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
 
@@ -422,16 +420,17 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
         if (op.am_on) att += am;
         if (att > eg_silent) att = eg_silent;
 
-        out[slot] = operator_wave(((op.phase >> 10) + (uint32_t)mod) & 0x3FF, att);
         op.phase = (op.phase + op.step) & 0xFFFFF;
+        out[slot] = operator_wave(((op.phase >> 10) + (uint32_t)mod) & 0x3FF, att);
     }
     ch.feedback_in[1] = ch.feedback_in[0];
     ch.feedback_in[0] = out[0];
 
+    // The carriers reach the output at half their operator scale, summed without a limit.
     int32_t sum = 0;
     for (int slot = 0; slot < fm_operators; slot++)
-        if (row.carriers >> slot & 1) sum += out[slot];
-    return clamp(sum, -channel_max, channel_max);
+        if (row.carriers >> slot & 1) sum += out[slot] >> 1;
+    return sum;
 }
 
 void fm_engine::clock(int32_t& left, int32_t& right) {
