@@ -1,21 +1,17 @@
 // The SSG: tone counters, noise, envelope and the logarithmic volume DAC.
 #include "platform/ym2610/ssg.h"
 
-#include <cmath>
-
 namespace {
 
-// Output of one channel at each of the 32 DAC levels, 1.5 dB apart; level 0 is silent.
-constexpr double ssg_channel_max = 5120.0;
-struct volume_table {
-    int32_t level[32];
-    volume_table() {
-        level[0] = 0;
-        for (int i = 1; i < 32; i++)
-            level[i] = (int32_t)std::lround(ssg_channel_max * std::pow(10.0, -1.5 * (31 - i) / 20.0));
-    }
+// Output of one channel at each of the 32 DAC levels (a fixed level v uses step 2v + 1), as
+// measured on the chip's output: about 1.5 dB apart at the top, flatter towards the bottom;
+// level 0 is silent, and three channels at the top level together just fill 16 bits.
+const int32_t dac_levels[32] = {
+    0,    21,   52,   94,   118,  148,  174,  204,    // 0-7
+    246,  294,  339,  390,  467,  557,  643,  741,    // 8-15
+    889,  1063, 1235, 1430, 1717, 2054, 2384, 2756,   // 16-23
+    3333, 4004, 4682, 5436, 6642, 7984, 9421, 10921,  // 24-31
 };
-const volume_table volumes;
 
 constexpr uint8_t shape_continue = 8, shape_attack = 4, shape_alternate = 2, shape_hold = 1;
 
@@ -45,7 +41,7 @@ void ssg_unit::update_amplitudes() {
     for (int c = 0; c < 3; c++) {
         uint8_t vol = m_regs[8 + c];
         uint32_t dac = (vol & 0x10) ? env : (vol & 15) ? (uint32_t)(vol & 15) * 2 + 1 : 0;
-        m_amplitude[c] = volumes.level[dac];
+        m_amplitude[c] = dac_levels[dac];
     }
 }
 
@@ -102,15 +98,16 @@ void ssg_unit::tick() {
     }
 }
 
-// Each channel sits at +level while its tone and noise gates are both open (a gate switched off
-// in the mixer counts as open) and at -level otherwise.
+// Each channel gives its level while its tone and noise gates are both open (a gate switched off
+// in the mixer counts as open) and 0 otherwise: the output never goes below 0, so a level or
+// envelope change moves its mean as well.
 int32_t ssg_unit::level() const {
     uint8_t mixer = m_regs[7];
     int32_t sum = 0;
     for (int c = 0; c < 3; c++) {
         bool tone = m_tone_out[c] || (mixer >> c & 1);
         bool noise = (m_noise_lfsr & 1) || (mixer >> (c + 3) & 1);
-        sum += (tone && noise) ? m_amplitude[c] : -m_amplitude[c];
+        if (tone && noise) sum += m_amplitude[c];
     }
     return sum;
 }
