@@ -128,6 +128,10 @@ inline uint32_t key_code(uint32_t fnum, uint32_t block) {
     return block << 2 | f11 << 1 | n3;
 }
 
+constexpr uint8_t mode_ch3_mask = 0xC0, mode_csm = 0x80;
+constexpr int csm_channel = 2;   // channel 3, the one timer A keys in CSM mode
+constexpr uint8_t key_register = 1, key_csm = 2;
+
 inline bool channel_idle(const fm_channel& ch) {
     for (const fm_operator& op : ch.op)
         if (op.eg_state != eg_release || op.attenuation < eg_silent) return false;
@@ -182,7 +186,7 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
             int index = (data & 3) + ((data & 4) ? 3 : 0);
             if ((data & 3) == 3 || !(m_channel_mask >> index & 1)) break;
             for (int slot = 0; slot < fm_operators; slot++)
-                key(m_ch[index], slot, data >> (4 + slot) & 1);
+                key(m_ch[index], slot, data >> (4 + slot) & 1, key_register);
             break;
         }
         default: break;
@@ -240,6 +244,8 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
 void fm_engine::engine_mode_write(uint8_t data) {
     uint8_t old = m_mode;
     m_mode = data;
+    if ((data & mode_ch3_mask) != mode_csm)
+        for (int slot = 0; slot < fm_operators; slot++) key(m_ch[csm_channel], slot, false, key_csm);
     m_steps_dirty = 1;
     for (uint32_t t = 0; t < 2; t++) {
         if ((data >> t & 1) && !(old >> t & 1)) start_timer(t);
@@ -256,6 +262,10 @@ void fm_engine::start_timer(uint32_t tnum) {
 
 void fm_engine::timer_expired(uint32_t tnum) {
     if (m_mode >> (2 + tnum) & 1) m_status |= (uint8_t)(1 << tnum);
+    // CSM: an overflow of timer A keys every operator of channel 3 on; the key holds while the
+    // channel stays in CSM mode, so later overflows do not restart a note still sounding
+    if (tnum == 0 && (m_mode & mode_ch3_mask) == mode_csm && (m_channel_mask >> csm_channel & 1))
+        for (int slot = 0; slot < fm_operators; slot++) key(m_ch[csm_channel], slot, true, key_csm);
     if (m_mode >> tnum & 1) start_timer(tnum);
     m_intf.ymfm_sync_check_interrupts();
 }
@@ -265,11 +275,15 @@ void fm_engine::engine_check_interrupts() { m_intf.ymfm_update_irq((m_status & 3
 // ---------------------------------------------------------------------------------------------
 // Envelope generator.
 
-void fm_engine::key(fm_channel& ch, int slot, bool on) {
+// An operator is keyed while its key-on register bit or a CSM key holds it (op.key: bit 0 the
+// register, bit 1 CSM); the envelope starts or releases when the two together change.
+void fm_engine::key(fm_channel& ch, int slot, bool on, uint8_t source) {
     fm_operator& op = ch.op[slot];
-    if (on == (op.key != 0)) return;
-    op.key = on;
-    if (on) {
+    uint8_t keys = on ? (uint8_t)(op.key | source) : (uint8_t)(op.key & ~source);
+    bool was = op.key != 0;
+    op.key = keys;
+    if (was == (keys != 0)) return;
+    if (keys) {
         op.phase = 0;
         op.eg_state = eg_attack;
         op.ssg_invert = op.ssg_eg >> 2 & 1;
@@ -366,7 +380,7 @@ void fm_engine::operator_pitch(int index, int slot, uint32_t& fnum, uint32_t& bl
     const fm_channel& ch = m_ch[index];
     fnum = ch.fnum;
     block = ch.block;
-    if (index == 2 && (m_mode & 0xC0) && slot < 3) {
+    if (index == 2 && (m_mode & mode_ch3_mask) && slot < 3) {
         static const int special_reg[3] = {1, 2, 0};
         fnum = m_ch3_fnum[special_reg[slot]];
         block = m_ch3_block[special_reg[slot]];
