@@ -400,9 +400,11 @@ void fm_engine::update_steps() {
 }
 
 int32_t fm_engine::channel_output(fm_channel& ch, int index) {
-    uint32_t am = m_lfo_enable && ch.ams ? (m_lfo_step < 64 ? m_lfo_step * 2 : (127 - m_lfo_step) * 2)
-                                               >> lfo_am_shift[ch.ams]
-                                         : 0;
+    // AM: a triangle at its deepest at step 0, so a stopped LFO (held at step 0) still
+    // attenuates the operators with AM on by the full depth of their channel's AMS
+    uint32_t am = ch.ams ? (m_lfo_step < 64 ? 126 - m_lfo_step * 2 : (m_lfo_step - 64) * 2)
+                               >> lfo_am_shift[ch.ams]
+                         : 0;
     const algorithm_row& row = algorithms[ch.algorithm];
     int32_t out[fm_operators];
     for (int slot = 0; slot < fm_operators; slot++) {
