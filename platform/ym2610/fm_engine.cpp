@@ -293,9 +293,12 @@ void fm_engine::key(fm_channel& ch, int slot, bool on, uint8_t source) {
             op.eg_state = eg_decay;
         }
     } else {
-        // Leaving an inverted SSG-EG phase, release starts from the level that was heard.
+        // Leaving SSG-EG, release starts from the level that was heard: an inverted phase
+        // mirrored, a shape held low silent.
         if ((op.ssg_eg & 8) && op.ssg_invert)
             op.attenuation = (uint16_t)((eg_ssg_limit - op.attenuation) & eg_silent);
+        else if ((op.ssg_eg & 8) && op.ssg_held)
+            op.attenuation = eg_silent;
         op.ssg_invert = 0;
         op.ssg_held = 0;
         op.eg_state = eg_release;
@@ -311,7 +314,9 @@ void fm_engine::clock_envelope(fm_operator& op, uint32_t keycode) {
         if (hold) {
             op.ssg_held = 1;
         } else {
+            // a plain repeat (no alternate) starts the operator over, its phase included
             op.attenuation = 0;
+            if (!alternate) op.phase = 0;
             op.eg_state = 2 * op.attack_rate >= 62 ? eg_decay : eg_attack;
         }
     }
