@@ -98,8 +98,31 @@ inline uint32_t eg_increment(uint32_t rate, uint32_t counter) {
 const uint32_t lfo_samples_per_step[8] = {108, 77, 71, 67, 62, 44, 8, 5};
 // AM depth by AMS: shift applied to the 0-126 triangle (0, 1.4, 5.9, 11.8 dB).
 const uint8_t lfo_am_shift[4] = {8, 3, 1, 0};
-// PM depth by PMS, 0 3.4 6.7 10 14 20 40 80 cents, as ln(2) x cents / 1200 x 2^16.
-const uint32_t lfo_pm_scale[8] = {0, 129, 254, 378, 529, 756, 1512, 3025};
+// PM: the LFO's 128 steps make 32 PM steps, four each; a quarter wave of eight, mirrored in the
+// second quarter, the F-number raised over the first half period and lowered over the second.
+// The change in F-number units for an F-number of 1024 (bit 10 alone), by PMS and quarter step;
+// other F-numbers scale by their top seven bits: offset = (F-number >> 4) x row >> 6. Depths 0.0
+// 3.4 6.7 10 13 20 40 80 cents at the top of the wave (rows 1, 2 and 4 follow the depths).
+constexpr int lfo_pm_quarter = 8;
+const uint8_t lfo_pm_rows[8][lfo_pm_quarter] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},        // PMS 0
+    {0, 0, 0, 0, 2, 2, 2, 2},        // PMS 1
+    {0, 0, 0, 2, 2, 2, 4, 4},        // PMS 2
+    {0, 0, 2, 2, 4, 4, 6, 6},        // PMS 3
+    {0, 0, 2, 4, 4, 4, 6, 8},        // PMS 4
+    {0, 0, 4, 6, 8, 8, 10, 12},      // PMS 5
+    {0, 0, 8, 12, 16, 16, 20, 24},   // PMS 6
+    {0, 0, 16, 24, 32, 32, 40, 48},  // PMS 7
+};
+
+// The F-number under PM at LFO step lfo_step (0-127).
+inline uint32_t lfo_pm_fnum(uint32_t fnum, uint32_t pms, uint32_t lfo_step) {
+    uint32_t pm_step = lfo_step >> 2;   // 0-31
+    uint32_t quarter = pm_step & 7;
+    if (pm_step & 8) quarter = 7 - quarter;
+    uint32_t offset = ((fnum >> 4) * lfo_pm_rows[pms][quarter]) >> 6;
+    return (pm_step & 16) ? fnum - offset : fnum + offset;
+}
 
 // The eight algorithms: which slots feed each slot (bit k = Sk+1) and which are heard.
 struct algorithm_row {
@@ -366,12 +389,7 @@ void fm_engine::clock_envelope(fm_operator& op, uint32_t keycode) {
 
 uint32_t fm_engine::phase_step(const fm_operator& op, uint32_t fnum, uint32_t block,
                                uint32_t pms) const {
-    if (pms) {
-        // PM: a triangle of -32..32 from the LFO step, scaled by the depth.
-        int32_t s = (int32_t)m_lfo_step;
-        int32_t tri = s < 32 ? s : s < 96 ? 64 - s : s - 128;
-        fnum = (uint32_t)((int32_t)fnum + (((int32_t)fnum * (int32_t)lfo_pm_scale[pms] * tri) >> 21));
-    }
+    if (pms) fnum = lfo_pm_fnum(fnum, pms, m_lfo_step);
     uint32_t keycode = key_code(fnum & 0x7FF, block);
     int32_t dt = detune_table[keycode][op.detune & 3];
     if (op.detune & 4) dt = -dt;
@@ -475,6 +493,6 @@ void fm_engine::clock(int32_t& left, int32_t& right) {
     if (m_lfo_enable && ++m_lfo_counter >= lfo_samples_per_step[m_lfo_rate]) {
         m_lfo_counter = 0;
         m_lfo_step = (m_lfo_step + 1) & 127;
-        m_steps_dirty = 1;   // PM follows the LFO's step
+        if ((m_lfo_step & 3) == 0) m_steps_dirty = 1;   // PM follows the LFO's PM step
     }
 }
