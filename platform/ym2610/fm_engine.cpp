@@ -56,6 +56,7 @@ const uint8_t detune_table[32][4] = {
 // rate 48 a rate 4k + m steps once every 2^(11 - k) ticks, by the 0/1 pattern of row m; from 48 up
 // it steps on every tick by the row of its own rate.
 constexpr int eg_clock_divider = 3;
+constexpr int eg_first_tick_divider = 1;   // after reset the first tick falls in the third sample
 const uint8_t eg_increments[20][8] = {
     {0, 1, 0, 1, 0, 1, 0, 1},  // rates 4k + 0 below 48
     {0, 1, 0, 1, 1, 1, 0, 1},  // rates 4k + 1
@@ -184,7 +185,8 @@ void fm_engine::reset() {
     m_mode = 0;
     m_lfo_enable = m_lfo_rate = 0;
     m_lfo_counter = m_lfo_step = 0;
-    m_eg_divider = m_eg_counter = 0;
+    m_eg_divider = eg_first_tick_divider;
+    m_eg_counter = 0;
     m_timer_a = 0;
     m_timer_b = 0;
     m_status = 0;
@@ -316,33 +318,40 @@ void fm_engine::key(fm_channel& ch, int slot, bool on, uint8_t source) {
             op.eg_state = eg_decay;
         }
     } else {
-        // Leaving SSG-EG, release starts from the level that was heard: an inverted phase
-        // mirrored, a shape held low silent.
+        // Leaving an inverted SSG-EG phase, release starts from the level that was heard (a
+        // shape held low is past the turning point, and the release silences it at once).
         if ((op.ssg_eg & 8) && op.ssg_invert)
             op.attenuation = (uint16_t)((eg_ssg_limit - op.attenuation) & eg_silent);
-        else if ((op.ssg_eg & 8) && op.ssg_held)
-            op.attenuation = eg_silent;
         op.ssg_invert = 0;
         op.ssg_held = 0;
         op.eg_state = eg_release;
     }
 }
 
+// SSG-EG looks at the attenuation every sample, so a turn comes in the sample after the
+// envelope tick that reached it: the shape repeats, alternates or holds; a releasing operator
+// that has fallen past the turning point goes silent.
+static void ssg_eg_turn(fm_operator& op) {
+    if (op.attenuation < eg_ssg_limit) return;
+    if (op.eg_state == eg_release) {
+        op.attenuation = eg_silent;
+        return;
+    }
+    if (op.ssg_held) return;
+    bool hold = op.ssg_eg & 1, alternate = op.ssg_eg & 2;
+    if (alternate) op.ssg_invert ^= 1;
+    if (hold) {
+        op.ssg_held = 1;
+    } else {
+        // a plain repeat (no alternate) starts the operator over, its phase included
+        op.attenuation = 0;
+        if (!alternate) op.phase = 0;
+        op.eg_state = 2 * op.attack_rate >= 62 ? eg_decay : eg_attack;
+    }
+}
+
 void fm_engine::clock_envelope(fm_operator& op, uint32_t keycode) {
     bool ssg = (op.ssg_eg & 8) != 0;
-    // SSG-EG: at the turning point the shape repeats, alternates or holds.
-    if (ssg && op.eg_state != eg_release && op.attenuation >= eg_ssg_limit && !op.ssg_held) {
-        bool hold = op.ssg_eg & 1, alternate = op.ssg_eg & 2;
-        if (alternate) op.ssg_invert ^= 1;
-        if (hold) {
-            op.ssg_held = 1;
-        } else {
-            // a plain repeat (no alternate) starts the operator over, its phase included
-            op.attenuation = 0;
-            if (!alternate) op.phase = 0;
-            op.eg_state = 2 * op.attack_rate >= 62 ? eg_decay : eg_attack;
-        }
-    }
     if (op.ssg_held) return;
 
     uint32_t ks = keycode >> (3 - op.key_scale);
@@ -432,6 +441,7 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
     int32_t out[fm_operators];
     for (int slot = 0; slot < fm_operators; slot++) {
         fm_operator& op = ch.op[slot];
+        if (op.ssg_eg & 8) ssg_eg_turn(op);
         if (m_eg_divider == 0) {
             uint32_t fnum, block;
             operator_pitch(index, slot, fnum, block);
