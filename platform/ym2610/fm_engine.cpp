@@ -184,7 +184,7 @@ void fm_engine::reset() {
     m_ch3_latch = 0;
     m_mode = 0;
     m_lfo_enable = m_lfo_rate = 0;
-    m_lfo_counter = m_lfo_step = 0;
+    m_lfo_counter = m_lfo_step = m_lfo_output = 0;
     m_eg_divider = eg_first_tick_divider;
     m_eg_counter = 0;
     m_timer_a = 0;
@@ -200,7 +200,7 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
         case 0x22:
             m_lfo_enable = data >> 3 & 1;
             m_lfo_rate = data & 7;
-            if (!m_lfo_enable) m_lfo_counter = m_lfo_step = 0;
+            if (!m_lfo_enable) m_lfo_counter = m_lfo_step = m_lfo_output = 0;
             m_steps_dirty = 1;
             break;
         case 0x24: m_timer_a = (uint16_t)((m_timer_a & 3) | data << 2); break;
@@ -398,7 +398,7 @@ void fm_engine::clock_envelope(fm_operator& op, uint32_t keycode) {
 
 uint32_t fm_engine::phase_step(const fm_operator& op, uint32_t fnum, uint32_t block,
                                uint32_t pms) const {
-    if (pms) fnum = lfo_pm_fnum(fnum, pms, m_lfo_step);
+    if (pms) fnum = lfo_pm_fnum(fnum, pms, m_lfo_output);
     uint32_t keycode = key_code(fnum & 0x7FF, block);
     int32_t dt = detune_table[keycode][op.detune & 3];
     if (op.detune & 4) dt = -dt;
@@ -434,7 +434,7 @@ void fm_engine::update_steps() {
 int32_t fm_engine::channel_output(fm_channel& ch, int index) {
     // AM: a triangle at its deepest at step 0, so a stopped LFO (held at step 0) still
     // attenuates the operators with AM on by the full depth of their channel's AMS
-    uint32_t am = ch.ams ? (m_lfo_step < 64 ? 126 - m_lfo_step * 2 : (m_lfo_step - 64) * 2)
+    uint32_t am = ch.ams ? (m_lfo_output < 64 ? 126 - m_lfo_output * 2 : (m_lfo_output - 64) * 2)
                                >> lfo_am_shift[ch.ams]
                          : 0;
     const algorithm_row& row = algorithms[ch.algorithm];
@@ -500,9 +500,11 @@ void fm_engine::clock(int32_t& left, int32_t& right) {
         if (ch.pan & 1) right += v;
     }
     if (++m_eg_divider == eg_clock_divider) m_eg_divider = 0;
+    // AM and PM follow the LFO a sample late; the phase steps change with each PM step
+    if (m_lfo_output != m_lfo_step && (m_lfo_step & 3) == 0) m_steps_dirty = 1;
+    m_lfo_output = m_lfo_step;
     if (m_lfo_enable && ++m_lfo_counter >= lfo_samples_per_step[m_lfo_rate]) {
         m_lfo_counter = 0;
         m_lfo_step = (m_lfo_step + 1) & 127;
-        if ((m_lfo_step & 3) == 0) m_steps_dirty = 1;   // PM follows the LFO's PM step
     }
 }

@@ -115,6 +115,7 @@ private:
     uint8_t m_lfo_rate;
     uint32_t m_lfo_counter;
     uint32_t m_lfo_step;            // 0-127
+    uint32_t m_lfo_output;          // the step AM and PM follow: the LFO's step a sample ago
     uint32_t m_eg_divider;          // the envelope clock runs every third sample
     uint32_t m_eg_counter;
     uint16_t m_timer_a;
