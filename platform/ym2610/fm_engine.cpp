@@ -15,7 +15,7 @@ constexpr int sine_quarter = 256;
 
 struct operator_tables {
     uint16_t log_sine[sine_quarter];    // -log2(sin) x 256 over the first quarter wave
-    uint16_t power[256];                // (1024 + 1024 x (2^(j / 256) - 1)) x 4, j = 255 - i
+    uint16_t power[256];                // 4 x (1024 + round(1024 x (2^(j / 256) - 1))), j = 255 - i
     operator_tables() {
         for (int i = 0; i < sine_quarter; i++) {
             double s = std::sin((i + 0.5) * M_PI / (2 * sine_quarter));
