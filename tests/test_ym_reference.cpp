@@ -29,6 +29,8 @@ TEST(YmReference, EveryStreamSoundsLikeItsReference) {
     free(text);
     ASSERT_TRUE(read) << report;
     EXPECT_FALSE(results.empty()) << report;
+    // the built sample ROMs are the ones the references were made with (their SHA-256 digests)
+    EXPECT_EQ(report.find("warning:"), std::string::npos) << report;
     for (const ym_case_result& r : results)
         EXPECT_TRUE(r.passed) << r.name << ": level " << r.figures.level_db << " dB, SNR "
                               << r.figures.snr_db << " dB";

@@ -180,6 +180,71 @@ bool write_wav(const std::string& path, const ym_pcm& pcm) {
     return (bool)f;
 }
 
+// ---------------------------------------------------------------------------------------------
+// SHA-256 (FIPS 180-4), to tell whether the sample ROMs are the ones the references were made
+// with.
+
+uint32_t rotr(uint32_t x, int n) { return x >> n | x << (32 - n); }
+
+std::string sha256_hex(const std::vector<uint8_t>& data) {
+    static const uint32_t k[64] = {
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+    };
+    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::vector<uint8_t> m(data);
+    uint64_t bits = (uint64_t)data.size() * 8;
+    m.push_back(0x80);
+    while (m.size() % 64 != 56) m.push_back(0);
+    for (int i = 7; i >= 0; i--) m.push_back((uint8_t)(bits >> (8 * i)));
+    for (size_t block = 0; block < m.size(); block += 64) {
+        uint32_t w[64];
+        for (int i = 0; i < 16; i++)
+            w[i] = (uint32_t)m[block + 4 * i] << 24 | m[block + 4 * i + 1] << 16 | m[block + 4 * i + 2] << 8 |
+                   m[block + 4 * i + 3];
+        for (int i = 16; i < 64; i++) {
+            uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        uint32_t a[8];
+        std::copy(h, h + 8, a);
+        for (int i = 0; i < 64; i++) {
+            uint32_t t1 = a[7] + (rotr(a[4], 6) ^ rotr(a[4], 11) ^ rotr(a[4], 25)) +
+                          ((a[4] & a[5]) ^ (~a[4] & a[6])) + k[i] + w[i];
+            uint32_t t2 = (rotr(a[0], 2) ^ rotr(a[0], 13) ^ rotr(a[0], 22)) +
+                          ((a[0] & a[1]) ^ (a[0] & a[2]) ^ (a[1] & a[2]));
+            std::copy_backward(a, a + 7, a + 8);
+            a[4] += t1;
+            a[0] = t1 + t2;
+        }
+        for (int i = 0; i < 8; i++) h[i] += a[i];
+    }
+    char hex[65];
+    for (int i = 0; i < 8; i++) snprintf(hex + 8 * i, 9, "%08x", h[i]);
+    return hex;
+}
+
+// Warns of each sample ROM whose digest differs from the folder's roms.sha256, when it has one.
+void check_sample_roms(const std::string& dir, const ym_sample_roms& roms, FILE* out) {
+    std::ifstream list(dir + "/roms.sha256");
+    std::string digest, file;
+    while (list >> digest >> file) {
+        for (size_t i = 0; i < rom_names; i++) {
+            if (file != sample_rom_files[i] || sha256_hex(roms.regions[i]) == digest) continue;
+            fprintf(out, "warning: %s is not the sample ROM the references were made with "
+                         "(roms.sha256): the ADPCM cases do not describe it\n", file.c_str());
+        }
+    }
+}
+
 std::vector<std::string> stream_names(const std::string& dir, bool& ok) {
     std::vector<std::string> names;
     ok = false;
@@ -342,6 +407,7 @@ bool ym_run_reference(const std::string& dir, const std::string& rom_dir, const 
             return false;
         }
     }
+    check_sample_roms(dir, roms, out);
     long passed = 0, failed = 0;
     fprintf(out, "%-52s %9s %9s %5s %9s\n", "case", "level dB", "SNR dB", "lag", "cents");
     for (const std::string& name : names) {
