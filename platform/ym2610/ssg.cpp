@@ -27,6 +27,7 @@ void ssg_unit::reset() {
     m_env_step = 31;
     m_env_flip = 0;
     m_env_holding = 0;
+    m_output = 0;
     for (int c = 0; c < 3; c++) m_tone_period[c] = 1;
     m_noise_period = 2;
     m_env_period = 1;
@@ -96,6 +97,8 @@ void ssg_unit::tick() {
         }
         update_amplitudes();
     }
+    // the output holds from tick to tick: a register write is heard from the next tick on
+    m_output = level();
 }
 
 // Each channel gives its level while its tone and noise gates are both open (a gate switched off
@@ -114,7 +117,7 @@ int32_t ssg_unit::level() const {
 
 int32_t ssg_unit::run(uint32_t clocks) {
     uint32_t left = clocks;
-    auto silent = [this] { return !m_amplitude[0] && !m_amplitude[1] && !m_amplitude[2]; };
+    auto silent = [this] { return !m_output && !m_amplitude[0] && !m_amplitude[1] && !m_amplitude[2]; };
     if (silent()) {
         // all three DACs at 0: only the counters move, tick by tick, until the span ends or
         // the envelope brings a level up (the rest of the span is then averaged as usual)
@@ -136,7 +139,7 @@ int32_t ssg_unit::run(uint32_t clocks) {
             m_clock_rest = ssg_tick_clocks;
         }
         uint32_t span = left < m_clock_rest ? left : m_clock_rest;
-        acc += (int64_t)level() * span;
+        acc += (int64_t)m_output * span;
         m_clock_rest -= span;
         left -= span;
     }
