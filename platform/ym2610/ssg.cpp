@@ -3,14 +3,16 @@
 
 namespace {
 
-// Output of one channel at each of the 32 DAC levels (a fixed level v uses step 2v + 1), as
-// measured on the chip's output: about 1.5 dB apart at the top, flatter towards the bottom;
-// level 0 is silent, and three channels at the top level together just fill 16 bits.
+// Output of one channel at each of the 32 DAC levels (a fixed level v uses step 2v + 1), in
+// thirds of the output's unit: the three channels share 16 bits, so their sum is divided by 3.
+// The levels are the chip's measured ones: about 1.5 dB apart at the top, flatter towards the
+// bottom; level 0 is silent.
+constexpr int32_t dac_channels = 3;
 const int32_t dac_levels[32] = {
-    0,    21,   52,   94,   118,  148,  174,  204,    // 0-7
-    246,  294,  339,  390,  467,  557,  643,  741,    // 8-15
-    889,  1063, 1235, 1430, 1717, 2054, 2384, 2756,   // 16-23
-    3333, 4004, 4682, 5436, 6642, 7984, 9421, 10921,  // 24-31
+    0,     64,    156,   282,   356,   444,   524,   612,     // 0-7
+    738,   882,   1017,  1170,  1402,  1672,  1930,  2224,    // 8-15
+    2668,  3190,  3706,  4292,  5152,  6162,  7152,  8270,    // 16-23
+    10000, 12012, 14046, 16309, 19926, 23952, 28264, 32764,   // 24-31
 };
 
 constexpr uint8_t shape_continue = 8, shape_attack = 4, shape_alternate = 2, shape_hold = 1;
@@ -143,5 +145,5 @@ int32_t ssg_unit::run(uint32_t clocks) {
         m_clock_rest -= span;
         left -= span;
     }
-    return clocks ? (int32_t)(acc / clocks) : 0;
+    return clocks ? (int32_t)(acc / (dac_channels * (int64_t)clocks)) : 0;
 }
