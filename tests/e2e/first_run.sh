@@ -37,26 +37,33 @@ for c in "${cases[@]}"; do
   [ "$(grep -Ec "$no_display" "$work/$name.err")" = 1 ] || fail "$name: $(cat "$work/$name.err")"
 done
 
-# The headless demo, on a build folder of its own that holds the program and its ROM set.
+# The headless demo, on a build folder of its own that holds the program and its ROM set:
+# with no display named, and with one named that is not there.
 mkdir -p "$work/build/host"
 ln -s "$HALVORN" "$work/build/host/halvorn"
-(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SWC12_ROM_DIR BUILD_DIR="$work/build" \
-   bash "$HALVORN_SOURCE_DIR/scripts/demo" >"$work/demo.out" 2>"$work/demo.err"; echo $? >"$work/demo.status")
-[ "$(cat "$work/demo.status")" = 0 ] || fail "demo: status $(cat "$work/demo.status"): $(cat "$work/demo.err")"
-for f in "screenshot (frame 300)  $work/build/demo.png" "picture (MP4, no sound) $work/build/demo.mp4" \
-         "sound (WAV)             $work/build/demo.wav"; do
-  grep -qxF "  $f" "$work/demo.out" || fail "demo does not name [$f]: $(cat "$work/demo.out")"
+for display in unset ":$absent"; do
+  rm -f "$work/build/demo."*
+  env=(env -u WAYLAND_DISPLAY -u SWC12_ROM_DIR -u SDL_VIDEODRIVER)
+  if [ "$display" = unset ]; then env+=(-u DISPLAY); else env+=(DISPLAY="$display"); fi
+  (cd "$work" && "${env[@]}" BUILD_DIR="$work/build" bash "$HALVORN_SOURCE_DIR/scripts/demo" >"$work/demo.out" \
+     2>"$work/demo.err"; echo $? >"$work/demo.status")
+  [ "$(cat "$work/demo.status")" = 0 ] ||
+    fail "demo, display $display: status $(cat "$work/demo.status"): $(cat "$work/demo.err")"
+  for f in "screenshot (frame 300)  $work/build/demo.png" "picture (MP4, no sound) $work/build/demo.mp4" \
+           "sound (WAV)             $work/build/demo.wav"; do
+    grep -qxF "  $f" "$work/demo.out" || fail "demo, display $display: no [$f] in: $(cat "$work/demo.out")"
+  done
+  "$HALVORN_BUILD_DIR/tests/png_decode" "$work/build/demo.png" >"$work/demo.rgb" ||
+    fail "demo.png does not decode"
+  [ "$(head -n1 "$work/demo.rgb")" = "320 224" ] || fail "demo.png: $(head -n1 "$work/demo.rgb")"
+  colours=$(convert "$work/build/demo.png" -format %k info:)
+  [ "$colours" -gt 4 ] || fail "demo.png holds $colours colours: nothing to look at"
+  video=$(ffprobe -v error -show_entries stream=codec_type,width,height,nb_read_frames -count_frames \
+    -of csv=p=0 "$work/build/demo.mp4")
+  [ "$video" = "video,640,448,600" ] || fail "demo.mp4: [$video], expected one video stream of 600 frames"
+  seconds=$(soxi -D "$work/build/demo.wav" 2>/dev/null)
+  awk -v s="$seconds" 'BEGIN { exit !(s > 10.0 && s < 10.3) }' || fail "demo.wav lasts [$seconds] s"
+  [ "$(soxi -c "$work/build/demo.wav")" = 2 ] || fail "demo.wav channels"
 done
-"$HALVORN_BUILD_DIR/tests/png_decode" "$work/build/demo.png" >"$work/demo.rgb" ||
-  fail "demo.png does not decode"
-[ "$(head -n1 "$work/demo.rgb")" = "320 224" ] || fail "demo.png: $(head -n1 "$work/demo.rgb")"
-colours=$(convert "$work/build/demo.png" -format %k info:)
-[ "$colours" -gt 4 ] || fail "demo.png holds $colours colours: nothing to look at"
-video=$(ffprobe -v error -show_entries stream=codec_type,width,height,nb_read_frames -count_frames \
-  -of csv=p=0 "$work/build/demo.mp4")
-[ "$video" = "video,640,448,600" ] || fail "demo.mp4: [$video], expected one video stream of 600 frames"
-seconds=$(soxi -D "$work/build/demo.wav" 2>/dev/null)
-awk -v s="$seconds" 'BEGIN { exit !(s > 10.0 && s < 10.3) }' || fail "demo.wav lasts [$seconds] s"
-[ "$(soxi -c "$work/build/demo.wav")" = 2 ] || fail "demo.wav channels"
 
 finish "first run"
