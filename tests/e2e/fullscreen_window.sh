@@ -22,7 +22,16 @@ geometry() {
   find_window && xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry/ {print $2}'
 }
 is_size() { [ "$(geometry)" = "$1" ]; }
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# The window manager is at work once it has put a window of another client (xlogo's) in a
+# frame of its own.
+wm_manages() {
+  local id root parent
+  id=$(xdotool search --class '^xlogo$' 2>/dev/null | tail -n1)
+  [ -n "$id" ] || return 1
+  root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+  parent=$(xwininfo -tree -id "$id" 2>/dev/null | awk '/Parent window id:/ {print $4}')
+  [ -n "$parent" ] && [ "$parent" != "$root" ]
+}
 shows_picture() {
   find_window || return 1
   timeout 5 import -window "$wid" "$work/grab.png" 2>/dev/null || return 1
@@ -36,7 +45,12 @@ for mode in manager alone; do
     openbox --sm-disable >"$work/wm.log" 2>&1 &
     wm=$!
     pids+=("$wm")
-    until_ok 20 wm_running || fail "openbox did not start: $(cat "$work/wm.log")"
+    xlogo 2>/dev/null &
+    probe=$!
+    pids+=("$probe")
+    until_ok 30 wm_manages || fail "openbox did not start: $(cat "$work/wm.log")"
+    kill "$probe"
+    wait "$probe" 2>/dev/null
     full=1280x1024
   else
     full=640x448
