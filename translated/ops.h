@@ -6,7 +6,9 @@
 // unsigned values cut to the operation's size S (1, 2 or 4 bytes); results come back cut.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "core/bus.h"
@@ -27,8 +29,24 @@ TR_INLINE uint32_t tr_sx8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
 TR_INLINE uint32_t tr_sx16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
 
 // Replace the low byte or word of a data register, keeping the rest.
-TR_INLINE void tr_set8(uint32_t& r, uint32_t v) { r = (r & 0xFFFFFF00u) | (v & 0xFFu); }
-TR_INLINE void tr_set16(uint32_t& r, uint32_t v) { r = (r & 0xFFFF0000u) | (v & 0xFFFFu); }
+// On a little-endian host the low byte or word of a register is a plain store at its start,
+// which the compiler makes one partial-register move of; the masked form costs two.
+TR_INLINE void tr_set8(uint32_t& r, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint8_t low = uint8_t(v);
+        memcpy(&r, &low, 1);
+    } else {
+        r = (r & 0xFFFFFF00u) | (v & 0xFFu);
+    }
+}
+TR_INLINE void tr_set16(uint32_t& r, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t low = uint16_t(v);
+        memcpy(&r, &low, 2);
+    } else {
+        r = (r & 0xFFFF0000u) | (v & 0xFFFFu);
+    }
+}
 
 // ---- Flags in the routine ------------------------------------------------------------------
 // A routine keeps the five flag bytes in a local record, which the compiler holds in host
