@@ -1,6 +1,7 @@
 #include "translator/units.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,31 @@ int group_of(const routine& r) {
     }
 }
 
+
+// The guest registers a routine's code names: it keeps them in locals, which the compiler
+// holds in host registers, loads them at the start and stores them back wherever something
+// outside the routine may look (sync).
+std::vector<std::string> registers_named(const std::string& body) {
+    std::vector<std::string> used;
+    for (char kind : {'D', 'A'})
+        for (int n = 0; n < 8; n++) {
+            std::string name = std::string(1, kind) + char('0' + n);
+            for (size_t at = body.find(name); at != std::string::npos; at = body.find(name, at + 1)) {
+                bool starts = at == 0 || !(isalnum(uint8_t(body[at - 1])) || body[at - 1] == '_');
+                bool ends = at + 2 >= body.size() || !(isalnum(uint8_t(body[at + 2])) || body[at + 2] == '_');
+                if (starts && ends) {
+                    used.push_back(name);
+                    break;
+                }
+            }
+        }
+    return used;
+}
+
+std::string register_field(const std::string& name) {
+    return std::string(name[0] == 'D' ? "cpu.d_regs[" : "cpu.a_regs[") + name[1] + "]";
+}
+
 }  // namespace
 
 std::string routine_function(const routine& r) {
@@ -75,21 +101,28 @@ std::string routine_function(const routine& r) {
 std::string routine_source(insn_cache& cache, const routine& r, const std::string& function) {
     std::unordered_set<uint32_t> held(r.insns.begin(), r.insns.end());
     auto holds = [&](uint32_t a) { return held.count(a) != 0; };
-    std::string s = "void " + function + "() {\n    tr_flags f = tr_load_flags();\n    switch (cpu.pc) {\n";
-    for (uint32_t e : r.entries) s += "    case " + hex(e) + ": goto " + emit_label(e) + ";\n";
-    s += "    default: fatal_wrong_entry(cpu.pc);\n    }\n";
+    std::string body;
     for (size_t k = 0; k < r.insns.size(); k++) {
         const guest_insn& i = cache.get(r.insns[k]);
-        emit_insn(s, i, holds, disassembly(i).c_str());
+        emit_insn(body, i, holds, disassembly(i).c_str());
         bool runs_on = i.flow == flow_next || i.flow == flow_cond;
         if (!runs_on) continue;
         bool next_is_here = k + 1 < r.insns.size() && r.insns[k + 1] == i.next();
         if (next_is_here) continue;
-        if (holds(i.next())) s += "    goto " + emit_label(i.next()) + ";\n";
-        else s += "    tr_store_flags(f); cpu.pc = " + hex(i.next()) + "; return;\n";
+        if (holds(i.next())) body += "    goto " + emit_label(i.next()) + ";\n";
+        else body += "    sync(); cpu.pc = " + hex(i.next()) + "; return;\n";
     }
-    s += "}\n\n";
-    return s;
+    std::vector<std::string> regs = registers_named(body);
+    std::string s = "void " + function + "() {\n    tr_flags f = tr_load_flags();\n";
+    s += "    int64_t cycles = cpu.cycles;\n    uint64_t insns = cpu.native_insns;\n";
+    for (const std::string& g : regs) s += "    uint32_t " + g + " = " + register_field(g) + ";\n";
+    s += "    auto sync = [&] {\n";
+    for (const std::string& g : regs) s += "        " + register_field(g) + " = " + g + ";\n";
+    s += "        tr_store_flags(f);\n        cpu.cycles = cycles;\n        cpu.native_insns = insns;\n    };\n";
+    s += "    switch (cpu.pc) {\n";
+    for (uint32_t e : r.entries) s += "    case " + hex(e) + ": goto " + emit_label(e) + ";\n";
+    s += "    default: fatal_wrong_entry(cpu.pc);\n    }\n";
+    return s + body + "}\n\n";
 }
 
 bool write_units(insn_cache& cache, const translation_plan& plan, const unit_options& o) {
