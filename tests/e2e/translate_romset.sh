@@ -2,7 +2,7 @@
 # scripts/translate on a copy of the project's ROM set, in folders whose names hold spaces:
 # the rounds it reports, the native share it reaches, the program whose path it prints, a
 # second call that finds nothing new, and the program refusing its routines on other ROMs.
-# Builds a whole program into a scratch folder (under a minute on 8 cores).
+# Builds a whole program into a scratch folder: about a minute on 8 cores.
 set -uo pipefail
 : "${HALVORN_ROM_DIR:?}" "${HALVORN_SOURCE_DIR:?}"
 . "$(dirname "$0")/../helpers/e2e_common.sh"
