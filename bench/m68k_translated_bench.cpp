@@ -111,7 +111,8 @@ void BM_InterpretedMix(benchmark::State& state) {
 BENCHMARK(BM_InterpretedMix)->Unit(benchmark::kMillisecond);
 
 // --passes N translated|interpreter: a fixed amount of work for a run under callgrind. The
-// translated run also checks that it ran the interpreter's instructions, pass for pass.
+// translated run also checks that it runs the interpreter's instructions, pass for pass, and
+// leaves work RAM as the interpreter does after the same passes.
 int run_fixed(const char* count, const char* which) {
     int passes = atoi(count);
     bool translated = strcmp(which, "translated") == 0;
@@ -121,10 +122,16 @@ int run_fixed(const char* count, const char* which) {
     }
     if (!start_interpreter()) return 1;
     const mix::pass_cost pass = interpreter_pass;
+    static uint8_t interpreted_ram[sizeof work_ram];
+    memcpy(interpreted_ram, work_ram, sizeof work_ram);
     if (translated && !start_translated()) return 1;
     if (translated && translated_pass.insns != pass.insns) {
         fprintf(stderr, "error: a pass runs %llu instructions translated, %llu interpreted\n",
                 (unsigned long long)translated_pass.insns, (unsigned long long)pass.insns);
+        return 1;
+    }
+    if (translated && memcmp(interpreted_ram, work_ram, sizeof work_ram) != 0) {
+        fprintf(stderr, "error: the translated passes leave other work RAM than the interpreted ones\n");
         return 1;
     }
     uint32_t before = mix::passes_done();
