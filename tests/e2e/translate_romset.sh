@@ -64,6 +64,23 @@ got=$?
 grep -q '^round 1: .*no new entry point' "$work/second.out" || fail "second call found entry points: $(cat "$work/second.out")"
 [ "$(tail -n 1 "$work/second.out")" = "$program" ] || fail "second call printed $(tail -n 1 "$work/second.out")"
 
+# The bound: with the list emptied and one round allowed, the round grows the list again, the
+# program is built with the list as it stands and a warning says that the rounds ran out.
+# (How many entry points a run finds varies a little: the game reads the calendar.)
+: > "$build/entries.txt"
+HALVORN_TRANSLATE_ROUNDS=1 bash "$translate" "$roms" "$build" >"$work/bound.out" 2>"$work/bound.err"
+got=$?
+[ "$got" -eq 0 ] || fail "one round: status $got; stderr: $(tail -c 1500 "$work/bound.err")"
+[ "$(grep -c '^round ' "$work/bound.out")" -eq 1 ] || fail "one round: $(cat "$work/bound.out")"
+grep -q '^round 1: .*the list grew from 0 to [1-9]' "$work/bound.out" ||
+  fail "one round: the list did not grow: $(cat "$work/bound.out")"
+grep -q '^warning: still finding entry points after 1 rounds' "$work/bound.err" ||
+  fail "one round: no warning; stderr: $(cat "$work/bound.err")"
+[ "$(tail -n 1 "$work/bound.out")" = "$program" ] || fail "one round printed $(tail -n 1 "$work/bound.out")"
+"$program" --headless --rom-path "$roms" --frames 600 >"$work/run2.out" 2>"$work/run2.err"
+grep -qE '^\[exec\] .*\((99|100)\.[0-9]*% native\)' "$work/run2.err" ||
+  fail "after one round the program was not built with the grown list: $(grep '^\[exec\]' "$work/run2.err")"
+
 # On a ROM set with one byte of the program changed the routines are left alone.
 other="$work/other roms"
 cp -r "$roms" "$other"
