@@ -45,12 +45,12 @@ mkdir "$tmp/out"
 line="$(grep '^\[translate\]' "$tmp/translate.log")"
 read -r routines insns ms < <(sed -n 's/.*, \([0-9]*\) routines, \([0-9]*\) guest instructions translated, \([0-9]*\) ms/\1 \2 \3/p' <<< "$line")
 
-# The units compiled again, one at a time.
+# The units compiled again, one at a time; the times are processor time (user and system),
+# which a busy machine disturbs less than the clock.
 touch "$units"/*.cpp
 files=$(ls "$units"/*.cpp | wc -l)
-start=$(date +%s.%N)
-cmake --build "$build" --target "$lib" -j 1 > "$tmp/build.log"
-compile=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+/usr/bin/time -f "%U %S" -o "$tmp/time" cmake --build "$build" --target "$lib" -j 1 > "$tmp/build.log"
+compile=$(awk '{ printf "%.2f", $1 + $2 }' "$tmp/time")
 
 # The fixed cost: the includes of a unit alone, with a unit's own compile command, 5 times.
 python3 - "$build" "$units/unit_00.cpp" "$tmp/empty.cpp" "$tmp/empty.o" > "$tmp/cc" <<'EOF'
@@ -65,15 +65,15 @@ for e in json.load(open(build + "/compile_commands.json")):
 EOF
 mapfile -t cc < "$tmp/cc"
 grep '^#include' "$units/unit_00.cpp" > "$tmp/empty.cpp"
-start=$(date +%s.%N)
-for _ in 1 2 3 4 5; do (cd "$build" && "${cc[@]}"); done
-empty=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", (b - a) / 5 }')
+(cd "$build" && /usr/bin/time -f "%U %S" -o "$tmp/time" \
+  bash -c 'for _ in 1 2 3 4 5; do "$@" || exit 1; done' compile "${cc[@]}")
+empty=$(awk '{ printf "%.3f", ($1 + $2) / 5 }' "$tmp/time")
 
 text=$(size -A "$objects"/*.o | awk '$1 ~ /^\.text/ { sum += $2 } END { print sum }')
 
 echo "$line"
 awk -v r="$routines" -v ms="$ms" 'BEGIN { printf "translator: %d ms for %d routines, %.0f ms per 1,000 routines\n", ms, r, ms * 1000 / r }'
 awk -v t="$compile" -v f="$files" -v e="$empty" -v r="$routines" 'BEGIN {
-  printf "compile: %.2f s for %d files one at a time (%.2f s each of it for the includes alone); ", t, f, e
+  printf "compile: %.2f s of processor time for %d files (%.2f s each of it for the includes alone); ", t, f, e
   printf "%.1f s per 1,000 routines beyond that\n", (t - f * e) * 1000 / r }'
 awk -v b="$text" -v g="$insns" 'BEGIN { printf "code: %d bytes of .text for %d guest instructions, %.0f bytes per guest instruction\n", b, g, b / g }'

@@ -6,9 +6,7 @@
 // unsigned values cut to the operation's size S (1, 2 or 4 bytes); results come back cut.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
@@ -58,25 +56,25 @@ TR_INLINE void tr_store_flags(const tr_flags& f) {
 // the fallback sees the state of every earlier instruction.
 
 // A guest word or long in a page: big-endian, one host load or store, byte-swapped on a
-// little-endian host.
+// little-endian host. (Compiler built-ins: the units include as little as they can.)
+constexpr bool tr_host_little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 TR_INLINE uint32_t tr_load_be16(const uint8_t* p) {
     uint16_t w;
-    memcpy(&w, p, 2);
-    return std::endian::native == std::endian::little ? __builtin_bswap16(w) : w;
+    __builtin_memcpy(&w, p, 2);
+    return tr_host_little ? __builtin_bswap16(w) : w;
 }
 TR_INLINE void tr_store_be16(uint8_t* p, uint32_t v) {
-    uint16_t w = uint16_t(v);
-    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap16(w);
-    memcpy(p, &w, 2);
+    uint16_t w = tr_host_little ? __builtin_bswap16(uint16_t(v)) : uint16_t(v);
+    __builtin_memcpy(p, &w, 2);
 }
 TR_INLINE uint32_t tr_load_be32(const uint8_t* p) {
     uint32_t w;
-    memcpy(&w, p, 4);
-    return std::endian::native == std::endian::little ? __builtin_bswap32(w) : w;
+    __builtin_memcpy(&w, p, 4);
+    return tr_host_little ? __builtin_bswap32(w) : w;
 }
 TR_INLINE void tr_store_be32(uint8_t* p, uint32_t v) {
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    memcpy(p, &v, 4);
+    uint32_t w = tr_host_little ? __builtin_bswap32(v) : v;
+    __builtin_memcpy(p, &w, 4);
 }
 // Where both words of a long at ea lie in one present page, the long is there: a long at
 // offset $FFFE has its low word in the next page. Null otherwise.
