@@ -9,8 +9,8 @@ set -uo pipefail
 
 translate() { "$HALVORN_TRANSLATE" "$@" >"$work/out.txt" 2>"$work/err.txt"; }
 
-mkdir "$work/a" "$work/b"
-translate --rom-path "$HALVORN_ROM_DIR" --out "$work/a" || fail "first run: $(cat "$work/err.txt")"
+mkdir "$work/b"
+translate --rom-path "$HALVORN_ROM_DIR" --out "$work/a" || fail "first run (the output folder is made): $(cat "$work/err.txt")"
 grep -q '^\[translate\] [0-9]* entries, [0-9]* routines, [0-9]* guest instructions translated, [0-9]* ms$' "$work/err.txt" ||
   fail "no summary line: $(cat "$work/err.txt")"
 [ "$(ls "$work/a" | grep -c '^unit_[0-9][0-9]\.cpp$')" -eq 16 ] || fail "not 16 units: $(ls "$work/a")"
