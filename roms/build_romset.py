@@ -83,6 +83,9 @@ def write(out, name, data):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("out")
+    ap.add_argument("--program", metavar="IMAGE",
+                    help="a flat program ROM image from $000000 (at most 5 MB) to store in "
+                         "place of the demo game")
     args = ap.parse_args()
     out = args.out
     os.makedirs(out, exist_ok=True)
@@ -97,8 +100,15 @@ def main():
                            SYSTEM_ROM_SIZE, tmp, "sysprog")
         write(out, "sysprog-a.bin", swap16(sysprog))
 
-        game = assemble(os.path.join(HERE, "game", "game.s"), 0x000000,
-                        PROGRAM_IMAGE_SIZE, tmp, "game")
+        if args.program:
+            game = open(args.program, "rb").read()
+            if len(game) > PROGRAM_IMAGE_SIZE:
+                sys.exit("error: %s holds %d bytes, more than %d" %
+                         (args.program, len(game), PROGRAM_IMAGE_SIZE))
+            game += bytes(PROGRAM_IMAGE_SIZE - len(game))
+        else:
+            game = assemble(os.path.join(HERE, "game", "game.s"), 0x000000,
+                            PROGRAM_IMAGE_SIZE, tmp, "game")
         write(out, "swc12-prog1.bin", swap16(game[:PROG1_SIZE]))
         write(out, "swc12-prog2.bin", swap16(game[PROG1_SIZE:]))
 
