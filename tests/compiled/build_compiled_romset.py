@@ -2,7 +2,7 @@
 """Builds the compiled-code ROM set: the C corpus beside this file compiled for the 68000
 into a program ROM image, and the rest of the set from the project's ROM build.
 
-    build_compiled_romset.py OUT [--listing FILE]
+    build_compiled_romset.py OUT [--listing FILE] [--entries FILE]
 
 The corpus is compiled with Debian's m68k cross compiler for the plain 68000 and linked
 without the compiler's own library (built for the 68020); the integer routines it needs are
@@ -93,7 +93,17 @@ def later_instructions(listing, image):
     return found
 
 
-def build_image(tmp, listing_path):
+def function_addresses(elf):
+    """Where every function of the corpus starts, the start-up's handlers included."""
+    addresses = set()
+    for line in run([TOOL + "nm", elf]).splitlines():
+        fields = line.split()
+        if len(fields) == 3 and fields[1] in "Tt":
+            addresses.add(int(fields[0], 16))
+    return sorted(addresses)
+
+
+def build_image(tmp, listing_path, entries_path):
     objects = []
     for source in sorted(glob.glob(os.path.join(HERE, "*.c"))):
         obj = os.path.join(tmp, os.path.basename(source) + ".o")
@@ -122,6 +132,9 @@ def build_image(tmp, listing_path):
                  "\n  ".join(bad))
     if not jump_tables(listing, b""):
         sys.exit("error: no switch of the corpus became a jump table")
+    if entries_path:
+        with open(entries_path, "w") as f:
+            f.writelines("%06X\n" % a for a in function_addresses(elf))
     return image
 
 
@@ -129,9 +142,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("out")
     ap.add_argument("--listing", help="write the corpus's disassembly to this file")
+    ap.add_argument("--entries", help="write the corpus's function addresses to this file, "
+                                      "one %%06X a line (the form of an entry-point list)")
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
-        image = build_image(tmp, args.listing)
+        image = build_image(tmp, args.listing, args.entries)
         run([sys.executable, os.path.join(ROMS, "build_romset.py"), args.out, "--program", image])
 
 
