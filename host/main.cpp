@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         args[count++] = rom_dir;
     }
     args[count] = nullptr;
+    runtime_expect_fingerprint(entry_table_fingerprint);
     int status = runtime_main(count, args, &swc12_descriptor, entry_table, entry_table_count);
     free(args);
     return status;

@@ -14,6 +14,7 @@
 #include "host/input_script.h"
 #include "host/options.h"
 #include "host/rom_loader.h"
+#include "translated/fingerprint.h"
 #include "sound/sound.h"
 #include "video/palette.h"
 #include "video/video.h"
@@ -103,6 +104,10 @@ int runtime_load_roms(const runtime_options& o, const game_descriptor* game, loa
     return 0;
 }
 
+static uint64_t expected_fingerprint;
+
+void runtime_expect_fingerprint(uint64_t fingerprint) { expected_fingerprint = fingerprint; }
+
 int runtime_start_machine(const runtime_options& o, const game_descriptor* game,
                          loaded_roms* r, const entry_point* table, uint64_t count) {
     machine_config config = {};
@@ -122,6 +127,14 @@ int runtime_start_machine(const runtime_options& o, const game_descriptor* game,
     r->sprites = nullptr;
     sound_init(r->sound, r->sound_size, r->system_sound, r->system_sound_size,
                const_cast<const uint8_t* const*>(r->samples), r->sample_sizes, r->sample_count);
+    // Routines made from other ROM bytes would run code that is not there: none of them runs.
+    if (count > 0 && expected_fingerprint != 0 &&
+        translation_fingerprint(r->program, game->program_rom_size, r->system, r->system_size) !=
+            expected_fingerprint) {
+        fprintf(stderr, "warning: the translated routines were made from other ROMs than these; "
+                        "running interpreter only\n");
+        count = 0;
+    }
     int interp_only = o.interp || count == 0;
     exec_init(table, count, interp_only);
     exec_set_verify(o.verify);

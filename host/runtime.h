@@ -35,6 +35,10 @@ struct loaded_roms {
     int sample_count;
 };
 
+// The fingerprint of the ROM bytes the routines were made from (translated/fingerprint.h):
+// with other ROMs the run is interpreter-only. 0, the default, checks nothing.
+void runtime_expect_fingerprint(uint64_t fingerprint);
+
 int runtime_main(int argc, char** argv, const game_descriptor* game, const entry_point* table,
                  uint64_t count);
 

@@ -1,0 +1,286 @@
+// What translated routines are made of: the inline guest memory accesses, the flag rules of
+// each instruction class, the 68000 conditions, the shifts and rotates, and the out-of-line
+// instruction helpers that every generated unit shares.
+//
+// Flags live in the five bytes flag_x .. flag_c of cpu, each 0 or 1. Operands are passed as
+// unsigned values cut to the operation's size S (1, 2 or 4 bytes); results come back cut.
+#pragma once
+
+#include <cstdint>
+
+#include "core/bus.h"
+#include "core/cpu_state.h"
+
+#define TR_INLINE [[gnu::always_inline]] inline
+
+// Step 1 of every instruction: its cycles and its count, before any of its accesses.
+#define TR_TICK(c) (cpu.cycles += (c), cpu.native_insns += 1)
+
+// ---- Sizes ---------------------------------------------------------------------------------
+
+template <int S> constexpr uint32_t tr_mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+template <int S> constexpr uint32_t tr_msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
+
+TR_INLINE uint32_t tr_sx8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
+TR_INLINE uint32_t tr_sx16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
+
+// Replace the low byte or word of a data register, keeping the rest.
+TR_INLINE void tr_set8(uint32_t& r, uint32_t v) { r = (r & 0xFFFFFF00u) | (v & 0xFFu); }
+TR_INLINE void tr_set16(uint32_t& r, uint32_t v) { r = (r & 0xFFFF0000u) | (v & 0xFFFFu); }
+
+// ---- Guest memory --------------------------------------------------------------------------
+// A byte at ea & $FFFFFF, a word at ea & $FFFFFE (an odd address is served at the even one
+// below), big-endian in the page; a missing page goes to the bus fallback.
+
+TR_INLINE uint32_t tr_rd8(uint32_t ea) {
+    uint32_t a = ea & 0xFFFFFF;
+    const uint8_t* p = cpu.read_pages[a >> 16];
+    if (p) [[likely]] return p[a & 0xFFFF];
+    return mem_fallback_read8(a);
+}
+TR_INLINE uint32_t tr_rd16(uint32_t ea) {
+    uint32_t a = ea & 0xFFFFFE;
+    const uint8_t* p = cpu.read_pages[a >> 16];
+    if (p) [[likely]] {
+        uint32_t o = a & 0xFFFF;
+        return uint32_t(p[o]) << 8 | p[o + 1];
+    }
+    return mem_fallback_read16(a);
+}
+TR_INLINE void tr_wr8(uint32_t ea, uint32_t v) {
+    uint32_t a = ea & 0xFFFFFF;
+    uint8_t* p = cpu.write_pages[a >> 16];
+    if (p) [[likely]] p[a & 0xFFFF] = uint8_t(v);
+    else mem_fallback_write8(a, uint8_t(v));
+}
+TR_INLINE void tr_wr16(uint32_t ea, uint32_t v) {
+    uint32_t a = ea & 0xFFFFFE;
+    uint8_t* p = cpu.write_pages[a >> 16];
+    if (p) [[likely]] {
+        uint32_t o = a & 0xFFFF;
+        p[o] = uint8_t(v >> 8);
+        p[o + 1] = uint8_t(v);
+    } else {
+        mem_fallback_write16(a, uint16_t(v));
+    }
+}
+
+// 32-bit accesses: the high word at ea, then the low word at ea + 2, each in its own page.
+uint32_t op_read32(uint32_t ea);
+void op_write32(uint32_t ea, uint32_t v);
+// A long stored by MOVE or MOVEM through -(An): the low word (at the higher address) first.
+TR_INLINE void tr_wr32_desc(uint32_t ea, uint32_t v) {
+    tr_wr16(ea + 2, v & 0xFFFF);
+    tr_wr16(ea, v >> 16);
+}
+
+template <int S> TR_INLINE uint32_t tr_rd(uint32_t ea) {
+    if constexpr (S == 1) return tr_rd8(ea);
+    else if constexpr (S == 2) return tr_rd16(ea);
+    else return op_read32(ea);
+}
+template <int S> TR_INLINE void tr_wr(uint32_t ea, uint32_t v) {
+    if constexpr (S == 1) tr_wr8(ea, v);
+    else if constexpr (S == 2) tr_wr16(ea, v);
+    else op_write32(ea, v);
+}
+
+// ---- Flags ---------------------------------------------------------------------------------
+
+template <int S> TR_INLINE void tr_nz(uint32_t r) {
+    cpu.flag_n = (r & tr_msb<S>) != 0;
+    cpu.flag_z = (r & tr_mask<S>) == 0;
+}
+// MOVE, TST, AND, OR, EOR, NOT, CLR, EXT, SWAP, MUL: N and Z from the result, V = C = 0.
+template <int S> TR_INLINE void tr_logic(uint32_t r) {
+    tr_nz<S>(r);
+    cpu.flag_v = 0;
+    cpu.flag_c = 0;
+}
+
+// ADD: r = d + s; X = C = carry out, V = signed overflow.
+template <int S> TR_INLINE uint32_t tr_add(uint32_t s, uint32_t d) {
+    uint32_t r = (d + s) & tr_mask<S>;
+    tr_nz<S>(r);
+    cpu.flag_v = (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
+    cpu.flag_c = cpu.flag_x = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>) > tr_mask<S>;
+    return r;
+}
+// SUB and CMP: r = d - s; C = borrow; SUB also sets X.
+template <int S, bool SET_X = true> TR_INLINE uint32_t tr_sub(uint32_t s, uint32_t d) {
+    uint32_t r = (d - s) & tr_mask<S>;
+    tr_nz<S>(r);
+    cpu.flag_v = (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0;
+    cpu.flag_c = (s & tr_mask<S>) > (d & tr_mask<S>);
+    if constexpr (SET_X) cpu.flag_x = cpu.flag_c;
+    return r;
+}
+template <int S> TR_INLINE void tr_cmp(uint32_t s, uint32_t d) { tr_sub<S, false>(s, d); }
+
+// ADDX, SUBX, NEGX: X comes in; Z is only ever cleared, so a chain over several words tests
+// the whole number.
+template <int S> TR_INLINE uint32_t tr_addx(uint32_t s, uint32_t d) {
+    uint64_t wide = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>) + cpu.flag_x;
+    uint32_t r = uint32_t(wide) & tr_mask<S>;
+    cpu.flag_n = (r & tr_msb<S>) != 0;
+    if (r) cpu.flag_z = 0;
+    cpu.flag_v = (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
+    cpu.flag_c = cpu.flag_x = wide > tr_mask<S>;
+    return r;
+}
+template <int S> TR_INLINE uint32_t tr_subx(uint32_t s, uint32_t d) {
+    uint64_t taken = uint64_t(s & tr_mask<S>) + cpu.flag_x;
+    uint32_t r = uint32_t(d - s - cpu.flag_x) & tr_mask<S>;
+    cpu.flag_n = (r & tr_msb<S>) != 0;
+    if (r) cpu.flag_z = 0;
+    cpu.flag_v = (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0;
+    cpu.flag_c = cpu.flag_x = taken > (d & tr_mask<S>);
+    return r;
+}
+template <int S> TR_INLINE uint32_t tr_neg(uint32_t d) { return tr_sub<S>(d, 0); }
+template <int S> TR_INLINE uint32_t tr_negx(uint32_t d) { return tr_subx<S>(d, 0); }
+
+// ---- Conditions ----------------------------------------------------------------------------
+
+TR_INLINE bool tr_cond(unsigned cc) {
+    switch (cc & 15) {
+    case 0: return true;                                           // T
+    case 1: return false;                                          // F
+    case 2: return !cpu.flag_c && !cpu.flag_z;                     // HI
+    case 3: return cpu.flag_c || cpu.flag_z;                       // LS
+    case 4: return !cpu.flag_c;                                    // CC
+    case 5: return cpu.flag_c;                                     // CS
+    case 6: return !cpu.flag_z;                                    // NE
+    case 7: return cpu.flag_z;                                     // EQ
+    case 8: return !cpu.flag_v;                                    // VC
+    case 9: return cpu.flag_v;                                     // VS
+    case 10: return !cpu.flag_n;                                   // PL
+    case 11: return cpu.flag_n;                                    // MI
+    case 12: return cpu.flag_n == cpu.flag_v;                      // GE
+    case 13: return cpu.flag_n != cpu.flag_v;                      // LT
+    case 14: return !cpu.flag_z && cpu.flag_n == cpu.flag_v;       // GT
+    default: return cpu.flag_z || cpu.flag_n != cpu.flag_v;        // LE
+    }
+}
+
+// ---- Condition codes and the status register ------------------------------------------------
+
+//  CCR  ---xxxxx
+//          XNZVC
+TR_INLINE void tr_set_ccr(uint32_t v) {
+    cpu.flag_x = (v >> 4) & 1;
+    cpu.flag_n = (v >> 3) & 1;
+    cpu.flag_z = (v >> 2) & 1;
+    cpu.flag_v = (v >> 1) & 1;
+    cpu.flag_c = v & 1;
+}
+TR_INLINE uint32_t tr_sr() { return cpu_sr_image(cpu); }
+
+// ---- Shifts and rotates --------------------------------------------------------------------
+// One shift or rotate of an S-byte value by n (0-63) with all its flags, worked in 64 bits so
+// that a long and its extend bit fit side by side. Count 0 leaves the value and X, and clears
+// C (ROXL/ROXR: C = X).
+
+enum tr_shift_kind { tr_as, tr_ls, tr_rox, tr_ro };
+
+template <int KIND, bool LEFT, int S> TR_INLINE uint32_t tr_shift(uint32_t v, uint32_t count) {
+    constexpr unsigned w = S * 8;
+    constexpr uint64_t mask = tr_mask<S>;
+    const unsigned n = count & 63;
+    const uint64_t value = v & mask;
+    uint64_t r = value;
+    uint8_t c = 0, vf = 0;
+    if constexpr (KIND == tr_rox) {
+        unsigned k = n % (w + 1);
+        if (k) {
+            constexpr uint64_t ring_mask = (uint64_t(1) << (w + 1)) - 1;
+            uint64_t ring = uint64_t(cpu.flag_x) << w | value;
+            ring = LEFT ? (ring << k | ring >> (w + 1 - k)) : (ring >> k | ring << (w + 1 - k));
+            ring &= ring_mask;
+            cpu.flag_x = (ring >> w) & 1;
+            r = ring & mask;
+        }
+        c = cpu.flag_x;
+    } else if constexpr (KIND == tr_ro) {
+        unsigned k = n % w;
+        if (k) r = (LEFT ? (value << k | value >> (w - k)) : (value >> k | value << (w - k))) & mask;
+        c = n == 0 ? 0 : LEFT ? (r & 1) : ((r >> (w - 1)) & 1);
+    } else if (n != 0) {
+        if constexpr (LEFT) {
+            if (n < w) {
+                r = (value << n) & mask;
+                c = (value >> (w - n)) & 1;
+            } else {
+                r = 0;
+                c = n == w ? (value & 1) : 0;
+            }
+            if constexpr (KIND == tr_as) {
+                // V: the sign changed at some step, i.e. the top n + 1 bits were not all equal.
+                if (n < w) {
+                    uint64_t top = (((uint64_t(1) << (n + 1)) - 1) << (w - 1 - n)) & mask;
+                    vf = (value & top) != 0 && (value & top) != top;
+                } else {
+                    vf = value != 0;
+                }
+            }
+        } else {
+            const bool fill = KIND == tr_as && (value & tr_msb<S>);
+            if (n < w) {
+                r = value >> n;
+                if (fill) r |= (mask << (w - n)) & mask;
+                c = (value >> (n - 1)) & 1;
+            } else {
+                r = fill ? mask : 0;
+                c = (KIND == tr_as || n == w) ? ((value >> (w - 1)) & 1) : 0;
+            }
+        }
+        cpu.flag_x = c;
+    }
+    cpu.flag_c = c;
+    cpu.flag_v = vf;
+    tr_nz<S>(uint32_t(r));
+    return uint32_t(r);
+}
+
+// ---- Out-of-line instruction helpers ---------------------------------------------------------
+
+uint32_t op_abcd(uint32_t s, uint32_t d);
+uint32_t op_sbcd(uint32_t s, uint32_t d);
+uint32_t op_nbcd(uint32_t d);
+bool op_divs_w(uint32_t divisor, uint32_t* d);
+uint32_t op_lsl_w(uint32_t v, uint32_t count);
+uint32_t op_lsr_w(uint32_t v, uint32_t count);
+uint32_t op_ror_w(uint32_t v, uint32_t count);
+uint32_t op_roxl_b(uint32_t v, uint32_t count);
+uint32_t op_roxr_b(uint32_t v, uint32_t count);
+uint32_t op_roxl_w(uint32_t v, uint32_t count);
+uint32_t op_roxr_w(uint32_t v, uint32_t count);
+uint32_t op_asr_l(uint32_t v, uint32_t count);
+uint32_t op_asl_b(uint32_t v, uint32_t count);
+
+// DIVU.W: false for a zero divisor (nothing changed but C, which the processor clears).
+// An overflow sets V, clears C and keeps the register, N and Z.
+TR_INLINE bool tr_divu_w(uint32_t divisor, uint32_t& d) {
+    divisor &= 0xFFFF;
+    cpu.flag_c = 0;
+    if (divisor == 0) return false;
+    uint32_t q = d / divisor, r = d % divisor;
+    if (q > 0xFFFF) {
+        cpu.flag_v = 1;
+        return true;
+    }
+    d = r << 16 | q;
+    tr_nz<2>(q);
+    cpu.flag_v = 0;
+    return true;
+}
+
+// MULU.W, MULS.W: the 32-bit product of two words.
+TR_INLINE void tr_mulu_w(uint32_t s, uint32_t& d) {
+    d = (d & 0xFFFF) * (s & 0xFFFF);
+    tr_logic<4>(d);
+}
+TR_INLINE void tr_muls_w(uint32_t s, uint32_t& d) {
+    d = uint32_t(int32_t(int16_t(d)) * int32_t(int16_t(s)));
+    tr_logic<4>(d);
+}

@@ -1,0 +1,664 @@
+#include "translator/emit.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+using M = m68k_mode;
+using op = m68k_op;
+
+std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char* f, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, f);
+    vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
+}
+
+uint32_t sx8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
+uint32_t sx16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
+std::string hex(uint32_t v) { return fmt("0x%Xu", v); }
+uint32_t mask_of(int s) { return s == 1 ? 0xFFu : s == 2 ? 0xFFFFu : 0xFFFFFFFFu; }
+
+constexpr int vector_illegal = 4;
+constexpr int vector_zero_divide = 5;
+constexpr int vector_chk = 6;
+constexpr int vector_trapv = 7;
+constexpr int vector_line_a = 10;
+constexpr int vector_line_f = 11;
+constexpr int vector_trap_base = 32;
+
+bool is_memory(M m) { return m != M::dreg && m != M::areg && m != M::imm && m != M::none && m != M::quick; }
+
+// Effective-address calculation times of the 68000, byte/word and long.
+int ea_time(M m, int s) {
+    bool l = s == 4;
+    switch (m) {
+    case M::ind: case M::postinc: return l ? 8 : 4;
+    case M::predec: return l ? 10 : 6;
+    case M::disp: case M::abs_w: case M::pc_disp: return l ? 12 : 8;
+    case M::index: case M::pc_index: return l ? 14 : 10;
+    case M::abs_l: return l ? 16 : 12;
+    case M::imm: return l ? 8 : 4;
+    default: return 0;
+    }
+}
+
+// LEA's time for a control mode; PEA, JMP and JSR add to their own bases.
+int address_time(M m) {
+    switch (m) {
+    case M::ind: return 4;
+    case M::index: case M::pc_index: case M::abs_l: return 12;
+    default: return 8;
+    }
+}
+int jump_time(M m) {
+    switch (m) {
+    case M::ind: return 8;
+    case M::index: case M::pc_index: return 14;
+    case M::abs_l: return 12;
+    default: return 10;
+    }
+}
+// MOVEM registers to memory; memory to registers takes 4 more.
+int movem_base(M m) {
+    switch (m) {
+    case M::ind: case M::predec: case M::postinc: return 8;
+    case M::disp: case M::abs_w: case M::pc_disp: return 12;
+    case M::index: case M::pc_index: return 14;
+    case M::abs_l: return 16;
+    default: return 0;
+    }
+}
+
+// Line-1111 words that the interpreter keeps for later processors' instructions and charges
+// nothing before the exception.
+bool line_f_free(uint16_t w) {
+    return (w & 0xF180) == 0xF080 || (w & 0xF1C0) == 0xF000 || (w & 0xF1C0) == 0xF040 ||
+           (w & 0xFE00) == 0xF000 || (w & 0xFF00) == 0xF200 || (w & 0xFF00) == 0xF300 ||
+           (w & 0xF1F8) == 0xF048 || (w & 0xF1F8) == 0xF078 || (w & 0xFFF8) == 0xF620 ||
+           w == 0xF518;
+}
+
+std::string dreg(unsigned n) { return fmt("cpu.d_regs[%u]", n & 7); }
+std::string areg(unsigned n) { return fmt("cpu.a_regs[%u]", n & 7); }
+
+// Byte accesses through A7 step by 2 so that the stack stays even.
+unsigned step_of(int s, unsigned reg) { return s == 1 && (reg & 7) == 7 ? 2 : unsigned(s); }
+
+// The index of (d8,An,Xn) and (d8,PC,Xn) from the brief extension word.
+std::string index_term(uint32_t ext) {
+    unsigned r = (ext >> 12) & 15;
+    std::string x = r < 8 ? dreg(r) : areg(r - 8);
+    return (ext & m68k_index_is_long) ? x : "tr_sx16(" + x + ")";
+}
+
+// Statements that put the address of memory operand `o` in `var`, storing the register
+// update of (An)+ and -(An) at once.
+std::string ea_address(const guest_insn& i, const m68k_operand& o, int s, const char* var) {
+    unsigned n = o.reg & 7;
+    uint32_t at = i.pc + 2u * o.ext_at;
+    uint32_t e0 = i.ext(o.ext_at), e1 = i.ext(o.ext_at + 1u);
+    switch (o.mode) {
+    case M::ind: return fmt("uint32_t %s = %s; ", var, areg(n).c_str());
+    case M::postinc:
+        return fmt("uint32_t %s = %s; %s = %s + %u; ", var, areg(n).c_str(), areg(n).c_str(), var,
+                   step_of(s, n));
+    case M::predec:
+        return fmt("uint32_t %s = %s - %u; %s = %s; ", var, areg(n).c_str(), step_of(s, n),
+                   areg(n).c_str(), var);
+    case M::disp: return fmt("uint32_t %s = %s + %s; ", var, areg(n).c_str(), hex(sx16(e0)).c_str());
+    case M::index:
+        return fmt("uint32_t %s = %s + %s + %s; ", var, areg(n).c_str(), hex(sx8(e0)).c_str(),
+                   index_term(e0).c_str());
+    case M::abs_w: return fmt("uint32_t %s = %s; ", var, hex(sx16(e0)).c_str());
+    case M::abs_l: return fmt("uint32_t %s = %s; ", var, hex(e0 << 16 | e1).c_str());
+    case M::pc_disp: return fmt("uint32_t %s = %s; ", var, hex(at + sx16(e0)).c_str());
+    case M::pc_index:
+        return fmt("uint32_t %s = %s + %s; ", var, hex(at + sx8(e0)).c_str(), index_term(e0).c_str());
+    default: return fmt("uint32_t %s = 0; ", var);
+    }
+}
+
+uint32_t immediate(const guest_insn& i, const m68k_operand& o, int s) {
+    uint32_t e0 = i.ext(o.ext_at), e1 = i.ext(o.ext_at + 1u);
+    return s == 4 ? (e0 << 16 | e1) : (e0 & mask_of(s));
+}
+
+// A source operand's value, cut to its size; statements it needs go to `pre`.
+std::string source(const guest_insn& i, const m68k_operand& o, int s, std::string& pre,
+                   const char* avar = "sa", const char* vvar = "s") {
+    switch (o.mode) {
+    case M::dreg: return s == 4 ? dreg(o.reg) : fmt("(%s & %s)", dreg(o.reg).c_str(), hex(mask_of(s)).c_str());
+    case M::areg: return s == 4 ? areg(o.reg) : fmt("(%s & %s)", areg(o.reg).c_str(), hex(mask_of(s)).c_str());
+    case M::imm: return hex(immediate(i, o, s));
+    default:
+        pre += ea_address(i, o, s, avar);
+        pre += fmt("uint32_t %s = tr_rd<%d>(%s); ", vvar, s, avar);
+        return vvar;
+    }
+}
+
+// A destination that is read and written (or only written), its address taken once.
+struct location {
+    const guest_insn& i;
+    const m68k_operand& o;
+    int s;
+    std::string address() const { return is_memory(o.mode) ? ea_address(i, o, s, "a") : ""; }
+    std::string read() const {
+        if (o.mode == M::dreg) return s == 4 ? dreg(o.reg) : fmt("(%s & %s)", dreg(o.reg).c_str(), hex(mask_of(s)).c_str());
+        if (o.mode == M::areg) return areg(o.reg);
+        return fmt("tr_rd<%d>(a)", s);
+    }
+    std::string write(const std::string& v) const {
+        if (o.mode == M::dreg) {
+            if (s == 1) return fmt("tr_set8(%s, %s); ", dreg(o.reg).c_str(), v.c_str());
+            if (s == 2) return fmt("tr_set16(%s, %s); ", dreg(o.reg).c_str(), v.c_str());
+            return fmt("%s = %s; ", dreg(o.reg).c_str(), v.c_str());
+        }
+        if (o.mode == M::areg) return fmt("%s = %s; ", areg(o.reg).c_str(), v.c_str());
+        return fmt("tr_wr<%d>(a, %s); ", s, v.c_str());
+    }
+};
+
+std::string tick(int cycles) { return fmt("TR_TICK(%d); ", cycles); }
+std::string leave(uint32_t pc) { return fmt("cpu.pc = %s; return; ", hex(pc).c_str()); }
+
+const char* alu_name(op o) {
+    switch (o) {
+    case op::add: case op::addi: case op::addq: return "add";
+    case op::sub: case op::subi: case op::subq: return "sub";
+    case op::and_: case op::andi: return "&";
+    case op::or_: case op::ori: return "|";
+    case op::eor: case op::eori: return "^";
+    default: return "";
+    }
+}
+
+// r = d op s with the flags of the operation, as a statement.
+std::string alu(op o, int s) {
+    const char* n = alu_name(o);
+    if (n[0] == 'a') return fmt("uint32_t r = tr_add<%d>(sv, d); ", s);
+    if (n[0] == 's') return fmt("uint32_t r = tr_sub<%d>(sv, d); ", s);
+    return fmt("uint32_t r = (d %s sv) & %s; tr_logic<%d>(r); ", n, hex(mask_of(s)).c_str(), s);
+}
+
+int shift_kind(op o) {
+    switch (o) {
+    case op::asl: case op::asr: return 0;
+    case op::lsl: case op::lsr: return 1;
+    case op::roxl: case op::roxr: return 2;
+    default: return 3;
+    }
+}
+bool shift_left(op o) { return o == op::asl || o == op::lsl || o == op::roxl || o == op::rol; }
+const char* shift_kind_name(int k) {
+    static const char* names[4] = {"tr_as", "tr_ls", "tr_rox", "tr_ro"};
+    return names[k];
+}
+// The forms that have a helper of their own.
+const char* shift_helper(op o, int s) {
+    if (s == 2) {
+        if (o == op::lsl) return "op_lsl_w";
+        if (o == op::lsr) return "op_lsr_w";
+        if (o == op::ror) return "op_ror_w";
+        if (o == op::roxl) return "op_roxl_w";
+        if (o == op::roxr) return "op_roxr_w";
+    }
+    if (s == 1) {
+        if (o == op::roxl) return "op_roxl_b";
+        if (o == op::roxr) return "op_roxr_b";
+        if (o == op::asl) return "op_asl_b";
+    }
+    if (s == 4 && o == op::asr) return "op_asr_l";
+    return nullptr;
+}
+std::string shift_call(op o, int s, const std::string& v, const std::string& n) {
+    if (const char* h = shift_helper(o, s)) return fmt("%s(%s, %s)", h, v.c_str(), n.c_str());
+    return fmt("tr_shift<%s, %s, %d>(%s, %s)", shift_kind_name(shift_kind(o)),
+               shift_left(o) ? "true" : "false", s, v.c_str(), n.c_str());
+}
+
+int bit_count(uint32_t mask) { return __builtin_popcount(mask & 0xFFFF); }
+
+// ---- The instruction classes ---------------------------------------------------------------
+
+std::string emit_move(const guest_insn& i) {
+    const m68k_decoded& d = i.d;
+    int s = d.size;
+    std::string c = tick(insn_cost(i));
+    std::string v = source(i, d.src, s, c);
+    c += fmt("uint32_t v = %s; tr_logic<%d>(v); ", v.c_str(), s);
+    location dst{i, d.dst, s};
+    c += dst.address();
+    if (s == 4 && d.dst.mode == M::predec) c += "tr_wr32_desc(a, v); ";
+    else c += dst.write("v");
+    return c;
+}
+
+std::string emit_movem(const guest_insn& i) {
+    const m68k_decoded& d = i.d;
+    int s = d.size;
+    const m68k_operand& mem = d.to_memory ? d.dst : d.src;
+    uint32_t mask = i.ext(1);
+    std::string c = tick(insn_cost(i));
+    auto reg = [](unsigned k) { return k < 8 ? dreg(k) : areg(k - 8); };
+    if (d.to_memory && mem.mode == M::predec) {
+        // The mask runs A7..D0 from bit 0; every long goes out low word first and An is
+        // written once, after the stores.
+        c += fmt("uint32_t a = %s; ", areg(mem.reg).c_str());
+        for (unsigned b = 0; b < 16; b++) {
+            if (!(mask >> b & 1)) continue;
+            c += fmt("a -= %d; ", s);
+            if (s == 4) c += fmt("tr_wr32_desc(a, %s); ", reg(15 - b).c_str());
+            else c += fmt("tr_wr16(a, %s); ", reg(15 - b).c_str());
+        }
+        c += fmt("%s = a; ", areg(mem.reg).c_str());
+    } else if (d.to_memory) {
+        c += ea_address(i, mem, s, "a");
+        for (unsigned b = 0; b < 16; b++)
+            if (mask >> b & 1) c += fmt("tr_wr<%d>(a, %s); a += %d; ", s, reg(b).c_str(), s);
+    } else {
+        if (mem.mode == M::postinc) c += fmt("uint32_t a = %s; ", areg(mem.reg).c_str());
+        else c += ea_address(i, mem, s, "a");
+        for (unsigned b = 0; b < 16; b++) {
+            if (!(mask >> b & 1)) continue;
+            if (s == 2) c += fmt("%s = tr_sx16(tr_rd16(a)); a += 2; ", reg(b).c_str());
+            else c += fmt("%s = op_read32(a); a += 4; ", reg(b).c_str());
+        }
+        if (mem.mode == M::postinc) c += fmt("%s = a; ", areg(mem.reg).c_str());
+    }
+    return c;
+}
+
+std::string emit_data(const guest_insn& i) {
+    const m68k_decoded& d = i.d;
+    int s = d.size;
+    std::string c = tick(insn_cost(i));
+    switch (d.op) {
+    case op::movea: {
+        std::string v = source(i, d.src, s, c);
+        c += fmt("%s = %s; ", areg(d.dst.reg).c_str(), s == 2 ? ("tr_sx16(" + v + ")").c_str() : v.c_str());
+        return c;
+    }
+    case op::moveq:
+        c += fmt("%s = %s; tr_logic<4>(%s); ", dreg(d.dst.reg).c_str(), hex(sx8(uint32_t(d.quick))).c_str(),
+                 dreg(d.dst.reg).c_str());
+        return c;
+    case op::lea:
+        c += ea_address(i, d.src, 4, "a");
+        c += fmt("%s = a; ", areg(d.dst.reg).c_str());
+        return c;
+    case op::pea:
+        c += ea_address(i, d.src, 4, "a");
+        c += "uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; op_write32(sp, a); ";
+        return c;
+    case op::exg: {
+        auto reg = [](const m68k_operand& o) { return o.mode == M::dreg ? dreg(o.reg) : areg(o.reg); };
+        c += fmt("uint32_t t = %s; %s = %s; %s = t; ", reg(d.src).c_str(), reg(d.src).c_str(),
+                 reg(d.dst).c_str(), reg(d.dst).c_str());
+        return c;
+    }
+    case op::swap:
+        c += fmt("uint32_t& x = %s; x = x << 16 | x >> 16; tr_logic<4>(x); ", dreg(d.dst.reg).c_str());
+        return c;
+    case op::ext:
+        if (s == 2) c += fmt("uint32_t& x = %s; tr_set16(x, tr_sx8(x)); tr_logic<2>(x); ", dreg(d.dst.reg).c_str());
+        else c += fmt("uint32_t& x = %s; x = tr_sx16(x); tr_logic<4>(x); ", dreg(d.dst.reg).c_str());
+        return c;
+    case op::link:
+        c += fmt("uint32_t old = %s; uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; "
+                 "op_write32(sp, old); %s = sp; cpu.a_regs[7] += %s; ",
+                 areg(d.src.reg).c_str(), areg(d.src.reg).c_str(), hex(sx16(i.ext(1))).c_str());
+        return c;
+    case op::unlk:
+        c += fmt("uint32_t sp = %s; uint32_t v = op_read32(sp); cpu.a_regs[7] = sp + 4; %s = v; ",
+                 areg(d.src.reg).c_str(), areg(d.src.reg).c_str());
+        return c;
+    case op::clr: {
+        location dst{i, d.dst, s};
+        c += dst.address() + dst.write("0") + "tr_logic<1>(0); ";
+        return c;
+    }
+    case op::neg: case op::negx: case op::not_: {
+        location dst{i, d.dst, s};
+        c += dst.address() + "uint32_t d = " + dst.read() + "; ";
+        if (d.op == op::neg) c += fmt("uint32_t r = tr_neg<%d>(d); ", s);
+        else if (d.op == op::negx) c += fmt("uint32_t r = tr_negx<%d>(d); ", s);
+        else c += fmt("uint32_t r = ~d & %s; tr_logic<%d>(r); ", hex(mask_of(s)).c_str(), s);
+        return c + dst.write("r");
+    }
+    case op::tst: {
+        std::string v = source(i, d.dst, s, c);
+        return c + fmt("tr_logic<%d>(%s); ", s, v.c_str());
+    }
+    case op::tas: {
+        location dst{i, d.dst, 1};
+        c += dst.address() + "uint32_t d = " + dst.read() + "; tr_logic<1>(d); ";
+        return c + dst.write("d | 0x80");
+    }
+    case op::nbcd: {
+        location dst{i, d.dst, 1};
+        c += dst.address() + "uint32_t d = " + dst.read() + "; uint32_t r = op_nbcd(d); ";
+        return c + dst.write("r");
+    }
+    case op::scc: {
+        location dst{i, d.dst, 1};
+        c += dst.address() + fmt("uint32_t r = tr_cond(%u) ? 0xFFu : 0u; ", d.cond);
+        return c + dst.write("r");
+    }
+    case op::add: case op::sub: case op::and_: case op::or_: case op::eor:
+    case op::addi: case op::subi: case op::andi: case op::ori: case op::eori: {
+        std::string v = source(i, d.src, s, c);
+        c += "uint32_t sv = " + v + "; ";
+        location dst{i, d.dst, s};
+        c += dst.address() + "uint32_t d = " + dst.read() + "; " + alu(d.op, s);
+        return c + dst.write("r");
+    }
+    case op::addq: case op::subq: {
+        const char* sign = d.op == op::addq ? "+" : "-";
+        if (d.dst.mode == M::areg) {
+            c += fmt("%s %s= %d; ", areg(d.dst.reg).c_str(), sign, d.quick);
+            return c;
+        }
+        c += fmt("uint32_t sv = %d; ", d.quick);
+        location dst{i, d.dst, s};
+        c += dst.address() + "uint32_t d = " + dst.read() + "; " + alu(d.op, s);
+        return c + dst.write("r");
+    }
+    case op::adda: case op::suba: {
+        std::string v = source(i, d.src, s, c);
+        if (s == 2) v = "tr_sx16(" + v + ")";
+        c += fmt("%s %s= %s; ", areg(d.dst.reg).c_str(), d.op == op::adda ? "+" : "-", v.c_str());
+        return c;
+    }
+    case op::cmp: case op::cmpi: {
+        std::string v = source(i, d.src, s, c);
+        c += "uint32_t sv = " + v + "; ";
+        std::string w = source(i, d.dst, s, c, "a", "dv");
+        return c + fmt("tr_cmp<%d>(sv, %s); ", s, w.c_str());
+    }
+    case op::cmpa: {
+        std::string v = source(i, d.src, s, c);
+        if (s == 2) v = "tr_sx16(" + v + ")";
+        return c + fmt("tr_cmp<4>(%s, %s); ", v.c_str(), areg(d.dst.reg).c_str());
+    }
+    case op::cmpm: {
+        std::string v = source(i, d.src, s, c);
+        c += "uint32_t sv = " + v + "; ";
+        std::string w = source(i, d.dst, s, c, "a", "dv");
+        return c + fmt("tr_cmp<%d>(sv, %s); ", s, w.c_str());
+    }
+    case op::addx: case op::subx: case op::abcd: case op::sbcd: {
+        std::string f = d.op == op::addx ? fmt("tr_addx<%d>", s)
+                      : d.op == op::subx ? fmt("tr_subx<%d>", s)
+                      : d.op == op::abcd ? std::string("op_abcd") : std::string("op_sbcd");
+        std::string v = source(i, d.src, s, c);
+        c += "uint32_t sv = " + v + "; ";
+        location dst{i, d.dst, s};
+        c += dst.address() + "uint32_t d = " + dst.read() + "; ";
+        c += "uint32_t r = " + f + "(sv, d); ";
+        return c + dst.write("r");
+    }
+    case op::mulu: case op::muls: {
+        std::string v = source(i, d.src, 2, c);
+        return c + fmt("%s(%s, %s); ", d.op == op::mulu ? "tr_mulu_w" : "tr_muls_w", v.c_str(),
+                       dreg(d.dst.reg).c_str());
+    }
+    case op::divu: case op::divs: {
+        std::string v = source(i, d.src, 2, c);
+        if (d.op == op::divu) c += fmt("if (!tr_divu_w(%s, %s)) { ", v.c_str(), dreg(d.dst.reg).c_str());
+        else c += fmt("if (!op_divs_w(%s, &%s)) { ", v.c_str(), dreg(d.dst.reg).c_str());
+        return c + fmt("cpu_exception(%d, %s); return; } ", vector_zero_divide, hex(i.next()).c_str());
+    }
+    case op::chk: {
+        std::string v = source(i, d.src, 2, c);
+        c += fmt("int16_t bound = int16_t(%s); int16_t dn = int16_t(%s); ", v.c_str(), dreg(d.dst.reg).c_str());
+        c += "cpu.flag_z = dn == 0; cpu.flag_v = 0; cpu.flag_c = 0; ";
+        return c + fmt("if (dn < 0 || dn > bound) { cpu.flag_n = dn < 0; cpu_exception(%d, %s); return; } ",
+                       vector_chk, hex(i.next()).c_str());
+    }
+    case op::movep: {
+        if (d.to_memory) {
+            c += ea_address(i, d.dst, s, "a");
+            c += fmt("uint32_t v = %s; ", dreg(d.src.reg).c_str());
+            for (int k = 0; k < s; k++) c += fmt("tr_wr8(a + %d, v >> %d); ", 2 * k, 8 * (s - 1 - k));
+        } else {
+            c += ea_address(i, d.src, s, "a");
+            c += "uint32_t v = 0; ";
+            for (int k = 0; k < s; k++) c += fmt("v = v << 8 | tr_rd8(a + %d); ", 2 * k);
+            location dst{i, d.dst, s};
+            c += dst.write("v");
+        }
+        return c;
+    }
+    case op::btst: case op::bchg: case op::bclr: case op::bset: {
+        int os = d.dst.mode == M::dreg ? 4 : 1;
+        std::string number = d.src.mode == M::dreg ? dreg(d.src.reg) : hex(i.ext(1));
+        c += fmt("unsigned bit = %s & %d; ", number.c_str(), os == 4 ? 31 : 7);
+        location dst{i, d.dst, os};
+        if (d.op == op::btst) {
+            std::string w = d.dst.mode == M::imm ? hex(immediate(i, d.dst, 1)) : std::string();
+            if (d.dst.mode == M::imm) c += "uint32_t d = " + w + "; ";
+            else c += dst.address() + "uint32_t d = " + dst.read() + "; ";
+            return c + "cpu.flag_z = !((d >> bit) & 1); ";
+        }
+        c += dst.address() + "uint32_t d = " + dst.read() + "; cpu.flag_z = !((d >> bit) & 1); ";
+        const char* e = d.op == op::bchg ? "d ^ (1u << bit)" : d.op == op::bclr ? "d & ~(1u << bit)" : "d | (1u << bit)";
+        return c + dst.write(e);
+    }
+    case op::asl: case op::asr: case op::lsl: case op::lsr:
+    case op::roxl: case op::roxr: case op::rol: case op::ror: {
+        if (d.src.mode == M::none) {
+            location dst{i, d.dst, 2};
+            c += dst.address() + "uint32_t d = " + dst.read() + "; ";
+            c += "uint32_t r = " + shift_call(d.op, 2, "d", "1") + "; ";
+            return c + dst.write("r");
+        }
+        std::string n;
+        if (d.src.mode == M::dreg) {
+            c += fmt("uint32_t n = %s & 63; cpu.cycles += 2 * n; ", dreg(d.src.reg).c_str());
+            n = "n";
+        } else {
+            n = fmt("%d", d.quick);
+        }
+        location dst{i, d.dst, s};
+        c += "uint32_t r = " + shift_call(d.op, s, dst.read(), n) + "; ";
+        return c + dst.write("r");
+    }
+    default: return c;
+    }
+}
+
+// A transfer to `target` that the routine may hold: a native jump, with the budget check when
+// it goes back; an odd target or one outside the routine leaves.
+std::string transfer(const guest_insn& i, uint32_t target, const std::function<bool(uint32_t)>& held) {
+    if (!held(target)) return leave(target);
+    std::string c;
+    if (target <= i.pc)
+        c += fmt("if (cpu.cycles >= cpu.cycle_target) { cpu.pc = %s; return; } ", hex(target).c_str());
+    return c + "goto " + emit_label(target) + "; ";
+}
+
+std::string emit_control(const guest_insn& i, const std::function<bool(uint32_t)>& held) {
+    const m68k_decoded& d = i.d;
+    std::string next = hex(i.next());
+    switch (d.op) {
+    case op::bra: return tick(10) + transfer(i, i.target, held);
+    case op::bcc:
+        return fmt("if (tr_cond(%u)) { ", d.cond) + tick(10) + transfer(i, i.target, held) + "} " +
+               tick(d.quick ? 8 : 12);
+    case op::dbcc:
+        // DBcc: the condition true falls through (14); else Dn.W - 1, looping (10) unless the
+        // count expired (14).
+        return fmt("if (tr_cond(%u)) { ", d.cond) + tick(14) + "} else { " +
+               fmt("uint32_t n = (%s - 1) & 0xFFFF; tr_set16(%s, n); ", dreg(d.src.reg).c_str(),
+                   dreg(d.src.reg).c_str()) +
+               "if (n == 0xFFFF) { " + tick(14) + "} else { " + tick(10) +
+               transfer(i, i.target, held) + "} } ";
+    case op::bsr:
+        return tick(18) + "uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; op_write32(sp, " + next +
+               "); " + leave(i.target);
+    case op::jsr: {
+        std::string c = tick(insn_cost(i)) + ea_address(i, d.src, 4, "t");
+        return c + "uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; op_write32(sp, " + next +
+               "); cpu.pc = t; return; ";
+    }
+    case op::jmp: return tick(insn_cost(i)) + ea_address(i, d.src, 4, "t") + "cpu.pc = t; return; ";
+    case op::rts:
+        return tick(16) + "uint32_t sp = cpu.a_regs[7]; uint32_t v = op_read32(sp); cpu.a_regs[7] = sp + 4; "
+                          "cpu.pc = v; return; ";
+    case op::rte:
+        return tick(20) + "uint32_t sp = cpu.a_regs[7]; uint32_t sr = tr_rd16(sp); cpu.a_regs[7] = sp + 2; "
+                          "uint32_t v = op_read32(sp + 2); cpu.a_regs[7] = sp + 6; cpu.pc = v; "
+                          "cpu_set_sr(sr); return; ";
+    case op::rtr:
+        return tick(20) + "uint32_t sp = cpu.a_regs[7]; uint32_t ccr = tr_rd16(sp); cpu.a_regs[7] = sp + 2; "
+                          "uint32_t v = op_read32(sp + 2); cpu.a_regs[7] = sp + 6; tr_set_ccr(ccr); "
+                          "cpu.pc = v; return; ";
+    case op::trap: return tick(4) + fmt("cpu_exception(%d, %s); return; ", vector_trap_base + (d.quick & 15), next.c_str());
+    case op::trapv: return tick(4) + fmt("if (cpu.flag_v) { cpu_exception(%d, %s); return; } ", vector_trapv, next.c_str());
+    case op::nop: return tick(4);
+    case op::illegal: case op::illegal_insn:
+        return tick(0) + fmt("cpu_exception(%d, %s); return; ", vector_illegal, hex(i.pc).c_str());
+    case op::line_a: return tick(4) + fmt("cpu_exception(%d, %s); return; ", vector_line_a, hex(i.pc).c_str());
+    case op::line_f:
+        return tick(line_f_free(i.w[0]) ? 0 : 4) +
+               fmt("cpu_exception(%d, %s); return; ", vector_line_f, hex(i.pc).c_str());
+    case op::move_to_sr: {
+        std::string c = tick(insn_cost(i));
+        std::string v = source(i, d.src, 2, c);
+        return c + "cpu_set_sr(" + v + "); " + leave(i.next());
+    }
+    case op::andi_sr: case op::ori_sr: case op::eori_sr: {
+        const char* o = d.op == op::andi_sr ? "&" : d.op == op::ori_sr ? "|" : "^";
+        return tick(20) + fmt("cpu_set_sr(tr_sr() %s %s); ", o, hex(i.ext(1)).c_str()) + leave(i.next());
+    }
+    case op::move_to_ccr: {
+        std::string c = tick(insn_cost(i));
+        std::string v = source(i, d.src, 2, c);
+        return c + "tr_set_ccr(" + v + "); ";
+    }
+    case op::andi_ccr: case op::ori_ccr: case op::eori_ccr: {
+        const char* o = d.op == op::andi_ccr ? "&" : d.op == op::ori_ccr ? "|" : "^";
+        return tick(20) + fmt("tr_set_ccr(tr_sr() %s %s); ", o, hex(i.ext(1) & 0xFF).c_str());
+    }
+    case op::move_from_sr: {
+        location dst{i, d.dst, 2};
+        return tick(insn_cost(i)) + dst.address() + dst.write("tr_sr()");
+    }
+    case op::move_to_usp:
+        return tick(4) + fmt("if (cpu.flag_s) cpu.other_sp = %s; else cpu.a_regs[7] = %s; ",
+                             areg(d.src.reg).c_str(), areg(d.src.reg).c_str());
+    case op::move_from_usp:
+        return tick(4) + fmt("%s = cpu.flag_s ? cpu.other_sp : cpu.a_regs[7]; ", areg(d.dst.reg).c_str());
+    case op::stop: case op::reset:
+        // The interpreter runs these: the routine ends before them.
+        return leave(i.pc);
+    default: return "";
+    }
+}
+
+bool is_control(op o) {
+    switch (o) {
+    case op::bra: case op::bcc: case op::dbcc: case op::bsr: case op::jsr: case op::jmp:
+    case op::rts: case op::rte: case op::rtr: case op::trap: case op::trapv: case op::nop:
+    case op::illegal: case op::illegal_insn: case op::line_a: case op::line_f:
+    case op::move_to_sr: case op::andi_sr: case op::ori_sr: case op::eori_sr:
+    case op::move_to_ccr: case op::andi_ccr: case op::ori_ccr: case op::eori_ccr:
+    case op::move_from_sr: case op::move_to_usp: case op::move_from_usp: case op::stop:
+    case op::reset:
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+std::string emit_label(uint32_t pc) { return fmt("L_%06X", pc); }
+
+int insn_cost(const guest_insn& i) {
+    const m68k_decoded& d = i.d;
+    const int s = d.size;
+    const bool l = s == 4;
+    const M src = d.src.mode, dst = d.dst.mode;
+    auto register_or_immediate = [](M m) { return m == M::dreg || m == M::areg || m == M::imm; };
+    switch (d.op) {
+    case op::move:
+        return 4 + ea_time(src, s) + (dst == M::predec ? ea_time(M::ind, s) : ea_time(dst, s));
+    case op::movea: return 4 + ea_time(src, s);
+    case op::moveq: case op::swap: case op::ext: case op::nop: return 4;
+    case op::lea: return address_time(src);
+    case op::pea: return address_time(src) + 8;
+    case op::exg: return 6;
+    case op::link: return 16;
+    case op::unlk: return 12;
+    case op::clr: case op::neg: case op::negx: case op::not_:
+        return dst == M::dreg ? (l ? 6 : 4) : (l ? 12 : 8) + ea_time(dst, s);
+    case op::tst: return 4 + ea_time(dst, s);
+    case op::tas: return dst == M::dreg ? 4 : 14 + ea_time(dst, 1);
+    case op::nbcd: return dst == M::dreg ? 6 : 8 + ea_time(dst, 1);
+    case op::scc: return dst == M::dreg ? 4 : 8 + ea_time(dst, 1);
+    case op::add: case op::sub: case op::and_: case op::or_: case op::eor:
+        if (dst == M::dreg) {
+            if (!l) return 4 + ea_time(src, s);
+            return register_or_immediate(src) ? 8 : 6 + ea_time(src, s);
+        }
+        return (l ? 12 : 8) + ea_time(dst, s);
+    case op::addi: case op::subi: case op::andi: case op::ori: case op::eori:
+        return dst == M::dreg ? (l ? 16 : 8) : (l ? 20 : 12) + ea_time(dst, s);
+    case op::cmpi: return dst == M::dreg ? (l ? 14 : 8) : (l ? 12 : 8) + ea_time(dst, s);
+    case op::addq: case op::subq:
+        if (dst == M::areg) return d.op == op::addq ? 4 : 8;
+        return dst == M::dreg ? (l ? 8 : 4) : (l ? 12 : 8) + ea_time(dst, s);
+    case op::adda: case op::suba:
+        if (!l) return 8 + ea_time(src, s);
+        return register_or_immediate(src) ? 8 : 6 + ea_time(src, s);
+    case op::cmp: return (l ? 6 : 4) + ea_time(src, s);
+    case op::cmpa: return 6 + ea_time(src, s);
+    case op::cmpm: return l ? 20 : 12;
+    case op::addx: case op::subx: return src == M::dreg ? (l ? 8 : 4) : (l ? 30 : 18);
+    case op::abcd: case op::sbcd: return src == M::dreg ? 6 : 18;
+    case op::mulu: case op::muls: return 38 + ea_time(src, 2);
+    case op::divu: return 140 + ea_time(src, 2);
+    case op::divs: return 158 + ea_time(src, 2);
+    case op::chk: return 10 + ea_time(src, 2);
+    case op::movep: return l ? 24 : 16;
+    case op::movem: {
+        const M m = d.to_memory ? dst : src;
+        int n = bit_count(i.ext(1));
+        return movem_base(m) + (d.to_memory ? 0 : 4) + n * (l ? 8 : 4);
+    }
+    case op::btst:
+        if (dst == M::dreg) return src == M::imm ? 10 : 6;
+        return (src == M::imm ? 8 : 4) + ea_time(dst, 1);
+    case op::bchg: case op::bset:
+        if (dst == M::dreg) return src == M::imm ? 12 : 8;
+        return (src == M::imm ? 12 : 8) + ea_time(dst, 1);
+    case op::bclr:
+        if (dst == M::dreg) return src == M::imm ? 14 : 10;
+        return (src == M::imm ? 12 : 8) + ea_time(dst, 1);
+    case op::asl: case op::asr: case op::lsl: case op::lsr:
+    case op::roxl: case op::roxr: case op::rol: case op::ror:
+        if (src == M::none) return 8 + ea_time(dst, 2);
+        return (l ? 8 : 6) + (src == M::quick ? 2 * d.quick : 0);
+    case op::jmp: return jump_time(src);
+    case op::jsr: return jump_time(src) + 8;
+    case op::move_to_sr: case op::move_to_ccr: return 12 + ea_time(src, 2);
+    case op::move_from_sr: return dst == M::dreg ? 6 : 8 + ea_time(dst, 2);
+    default: return 0;
+    }
+}
+
+void emit_insn(std::string& out, const guest_insn& i, const std::function<bool(uint32_t)>& held,
+               const char* text) {
+    out += fmt("%s:  // $%06X  %s\n    { ", emit_label(i.pc).c_str(), i.pc, text);
+    if (i.d.op == op::movem) out += emit_movem(i);
+    else if (i.d.op == op::move) out += emit_move(i);
+    else if (is_control(i.d.op)) out += emit_control(i, held);
+    else out += emit_data(i);
+    out += "}\n";
+}
