@@ -141,6 +141,7 @@ static struct machine machine;
 
 uint32_t corpus_bytecode(void) {
     uint32_t h = 0;
+    machine.out = 0;
     build_squares(&program, 100);
     h = corpus_mix(h, (uint32_t)run(&machine, program.code));
     h = corpus_mix(h, machine.steps);

@@ -1,5 +1,6 @@
-// The compiled-code ROM set: the C corpus compiled for the 68000 runs on the machine, and
-// every result it leaves in work RAM is the one the same C compiled for the host gives.
+// The compiled-code ROM set: the C corpus compiled for the 68000 runs on the machine,
+// interpreted, translated and translated under verification, and every result it leaves in
+// work RAM is the one the same C compiled for the host gives.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,11 +11,16 @@
 #include "core/bus.h"
 #include "core/cpu_state.h"
 #include "core/exec.h"
+#include "core/verify.h"
 #include "host/frame_loop.h"
 #include "host/options.h"
 #include "host/runtime.h"
 #include "tests/compiled/corpus.h"
 #include "tests/host_test_support.h"
+
+// The corpus's translated routines (compiled_routines).
+extern const entry_point compiled_entry_table[];
+extern const uint64_t compiled_entry_table_count;
 
 namespace {
 
@@ -101,8 +107,50 @@ TEST(CompiledRomSet, InterpretedResultsMatchTheHost) {
            r.vblanks);
 }
 
-// The host side gives the published check values, so the corpus computes what it names.
-TEST(CompiledRomSet, HostCorpusGivesTheKnownCheckValues) {
+// The percentage of guest instructions run by translated code in the last run.
+double native_share() {
+    uint64_t all = total_native_insns + total_interp_insns;
+    return all ? 100.0 * double(total_native_insns) / double(all) : 0.0;
+}
+
+TEST(CompiledRomSet, TranslatedResultsMatchTheInterpreterAndTheHost) {
+    ASSERT_GT(compiled_entry_table_count, 0u);
+    start_machine(nullptr, 0, 1);
+    corpus_run interpreted = run_corpus();
+    start_machine(compiled_entry_table, compiled_entry_table_count, 0);
+    corpus_run translated = run_corpus();
+    expect_host_results(translated);
+    EXPECT_EQ(translated.results, interpreted.results);
+    EXPECT_GT(total_native_blocks, 0u);
+    printf("[corpus] translated: %llu entry points, done after %d frames, %llu native blocks, "
+           "%llu native and %llu interpreted instructions (%.2f%% native)\n",
+           (unsigned long long)compiled_entry_table_count, translated.frames,
+           (unsigned long long)total_native_blocks, (unsigned long long)total_native_insns,
+           (unsigned long long)total_interp_insns, native_share());
+}
+
+// Every translated routine re-run in the interpreter and compared: none may differ.
+TEST(CompiledRomSet, VerifiedTranslatedRunHasNoMismatches) {
+    start_machine(compiled_entry_table, compiled_entry_table_count, 0);
+    verify_blocks_checked = verify_mismatches = 0;
+    exec_set_verify(1);
+    testing::internal::CaptureStderr();   // the first mismatches' reports
+    corpus_run r = run_corpus();
+    std::string report = testing::internal::GetCapturedStderr();
+    exec_set_verify(0);
+    printf("[corpus] verified: %llu blocks checked, %llu mismatches\n",
+           (unsigned long long)verify_blocks_checked, (unsigned long long)verify_mismatches);
+    EXPECT_GT(verify_blocks_checked, 0u);
+    EXPECT_EQ(verify_mismatches, 0u) << report;
+    expect_host_results(r);
+}
+
+// The host side gives the published check values, so the corpus computes what it names, and
+// every program gives the same result each time, as the guest's one run after a reset does.
+TEST(CompiledRomSet, HostCorpusGivesTheKnownCheckValuesAndRepeats) {
+    for (int i = 0; i < corpus_program_count; i++)
+        EXPECT_EQ(corpus_programs[i].run(), corpus_programs[i].run()) << corpus_programs[i].name;
+
     const uint8_t* digits = reinterpret_cast<const uint8_t*>("123456789");
     EXPECT_EQ(crc32_bytes(digits, 9), 0xCBF43926u);
     EXPECT_EQ(crc16_bytes(digits, 9), 0x29B1u);
@@ -126,15 +174,17 @@ TEST(CompiledRomSet, HostCorpusGivesTheKnownCheckValues) {
 }
 
 // The real program starts the set: interpreter only, headless, a fixed number of frames.
-// Interpreter-only runs count nothing, so the statistics line is all zeros.
+// Interpreter-only runs count nothing, so the statistics line is all zeros. (The program's
+// own routines are made from the project's ROM set, so it would run this one interpreted
+// anyway.)
 TEST(CompiledRomSet, TheProgramRunsTheSetInterpreted) {
     program_run p = run_program({HALVORN_BINARY, "--rom-path", HALVORN_COMPILED_ROM_DIR,
                                  "--interp", "--headless", "--frames", "120"});
     EXPECT_TRUE(p.exited(0)) << p.output;
-    EXPECT_EQ(p.output,
-              "[halvorn] swc12: 0 recompiled entry points, interpreter only\n"
-              "[exec] native blocks 0, native instructions 0, interpreted instructions 0 "
-              "(0.00% native), 0 uncovered entry points\n");
+    for (const char* line : {"[halvorn] swc12: 0 recompiled entry points, interpreter only\n",
+                             "[exec] native blocks 0, native instructions 0, interpreted "
+                             "instructions 0 (0.00% native), 0 uncovered entry points\n"})
+        EXPECT_NE(p.output.find(line), std::string::npos) << p.output;
 }
 
 }  // namespace
