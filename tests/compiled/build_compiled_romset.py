@@ -56,35 +56,41 @@ def run(cmd, quiet_notes=False):
 
 
 TABLE_JUMP = re.compile(r"jmp %pc@\(([0-9a-f]+)[^,]*,%d\d:[wl]\)")
+CASE_BOUND = re.compile(r"\tcmpi[bwl] #(\d+),")
 
 
 def jump_tables(listing, image):
-    """The address spans of the switch tables in the code: each starts where an indexed jmp
-    through the PC points and holds 16-bit offsets from its own start; the nearest target
-    after it is where it ends."""
-    spans = []
-    for m in TABLE_JUMP.finditer(listing):
-        start = end = int(m.group(1), 16)
-        limit = len(image)
-        while end < limit:
-            offset = int.from_bytes(image[end:end + 2], "big", signed=True)
-            if offset > 0:
-                limit = min(limit, start + offset)
-            end += 2
-        spans.append((start, end))
-    return spans
+    """The switch tables in the code, as (start, end, case addresses). The compiler puts a
+    table right after its indexed jmp through the PC, one 16-bit offset from the table's start
+    per case; the bound check a few instructions before the jmp (cmpi #last, then bhi to the
+    default) gives the number of cases."""
+    tables = []
+    lines = listing.splitlines()
+    for n, line in enumerate(lines):
+        m = TABLE_JUMP.search(line)
+        if not m:
+            continue
+        bounds = [CASE_BOUND.search(l) for l in lines[max(0, n - 8):n]]
+        bounds = [b for b in bounds if b]
+        if not bounds:
+            sys.exit("error: no bound check before the switch jump:\n  " + line.strip())
+        start = int(m.group(1), 16)
+        end = start + 2 * (int(bounds[-1].group(1)) + 1)
+        cases = {start + int.from_bytes(image[a:a + 2], "big", signed=True)
+                 for a in range(start, end, 2)}
+        tables.append((start, end, cases))
+    return tables
 
 
-def later_instructions(listing, image):
+def later_instructions(listing, tables):
     """The disassembly lines that use what the 68000 lacks; switch tables are data."""
-    tables = jump_tables(listing, image)
     found = []
     for line in listing.splitlines():
         parts = line.split("\t")
         if len(parts) < 3 or not parts[2].strip():
             continue
         address = int(parts[0].strip().rstrip(":"), 16)
-        if any(start <= address < end for start, end in tables):
+        if any(start <= address < end for start, end, _ in tables):
             continue
         words = parts[2].split(None, 1)
         operands = words[1] if len(words) > 1 else ""
@@ -93,9 +99,12 @@ def later_instructions(listing, image):
     return found
 
 
-def function_addresses(elf):
-    """Where every function of the corpus starts, the start-up's handlers included."""
+def entry_addresses(elf, tables):
+    """Where every function of the corpus starts, the start-up's handlers included, and
+    every case of its switch tables: the code reached only through a pointer or a table."""
     addresses = set()
+    for _, _, cases in tables:
+        addresses |= cases
     for line in run([TOOL + "nm", elf]).splitlines():
         fields = line.split()
         if len(fields) == 3 and fields[1] in "Tt":
@@ -126,15 +135,16 @@ def build_image(tmp, listing_path, entries_path):
     if listing_path:
         with open(listing_path, "w") as f:
             f.write(listing)
-    bad = later_instructions(listing, open(image, "rb").read())
+    tables = jump_tables(listing, open(image, "rb").read())
+    if not tables:
+        sys.exit("error: no switch of the corpus became a jump table")
+    bad = later_instructions(listing, tables)
     if bad:
         sys.exit("error: the corpus uses instructions the 68000 does not have:\n  " +
                  "\n  ".join(bad))
-    if not jump_tables(listing, b""):
-        sys.exit("error: no switch of the corpus became a jump table")
     if entries_path:
         with open(entries_path, "w") as f:
-            f.writelines("%06X\n" % a for a in function_addresses(elf))
+            f.writelines("%06X\n" % a for a in entry_addresses(elf, tables))
     return image
 
 
@@ -142,8 +152,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("out")
     ap.add_argument("--listing", help="write the corpus's disassembly to this file")
-    ap.add_argument("--entries", help="write the corpus's function addresses to this file, "
-                                      "one %%06X a line (the form of an entry-point list)")
+    ap.add_argument("--entries", help="write the corpus's function and switch-case addresses "
+                                      "to this file, one %%06X a line (an entry-point list)")
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
         image = build_image(tmp, args.listing, args.entries)

@@ -121,7 +121,9 @@ TEST(CompiledRomSet, TranslatedResultsMatchTheInterpreterAndTheHost) {
     corpus_run translated = run_corpus();
     expect_host_results(translated);
     EXPECT_EQ(translated.results, interpreted.results);
-    EXPECT_GT(total_native_blocks, 0u);
+    // The entry list names every function and switch case: next to nothing is left to the
+    // interpreter.
+    EXPECT_GT(native_share(), 99.0);
     printf("[corpus] translated: %llu entry points, done after %d frames, %llu native blocks, "
            "%llu native and %llu interpreted instructions (%.2f%% native)\n",
            (unsigned long long)compiled_entry_table_count, translated.frames,
