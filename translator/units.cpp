@@ -75,7 +75,7 @@ std::string routine_function(const routine& r) {
 std::string routine_source(insn_cache& cache, const routine& r, const std::string& function) {
     std::unordered_set<uint32_t> held(r.insns.begin(), r.insns.end());
     auto holds = [&](uint32_t a) { return held.count(a) != 0; };
-    std::string s = "void " + function + "() {\n    switch (cpu.pc) {\n";
+    std::string s = "void " + function + "() {\n    tr_flags f = tr_load_flags();\n    switch (cpu.pc) {\n";
     for (uint32_t e : r.entries) s += "    case " + hex(e) + ": goto " + emit_label(e) + ";\n";
     s += "    default: fatal_wrong_entry(cpu.pc);\n    }\n";
     for (size_t k = 0; k < r.insns.size(); k++) {
@@ -86,7 +86,7 @@ std::string routine_source(insn_cache& cache, const routine& r, const std::strin
         bool next_is_here = k + 1 < r.insns.size() && r.insns[k + 1] == i.next();
         if (next_is_here) continue;
         if (holds(i.next())) s += "    goto " + emit_label(i.next()) + ";\n";
-        else s += "    cpu.pc = " + hex(i.next()) + "; return;\n";
+        else s += "    tr_store_flags(f); cpu.pc = " + hex(i.next()) + "; return;\n";
     }
     s += "}\n\n";
     return s;
