@@ -25,8 +25,8 @@ extern const uint64_t compiled_entry_table_count;
 namespace {
 
 constexpr uint32_t work_ram_base = 0x100000;
-// The system program's screen takes about 98 frames, the corpus itself well under 100 more
-// interpreted; the bound only stops a run that never finishes.
+// The system program's screen takes about 98 frames and the corpus about 210 more; the bound
+// only stops a run that never finishes.
 constexpr int frame_limit = 2000;
 
 uint32_t guest_long(uint32_t address) {
@@ -98,7 +98,7 @@ void expect_host_results(const corpus_run& r) {
 }
 
 TEST(CompiledRomSet, InterpretedResultsMatchTheHost) {
-    start_machine(nullptr, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(start_machine(nullptr, 0, 1));
     corpus_run r = run_corpus();
     expect_host_results(r);
     // The programs ran with interrupts on: the vertical blanks came in between.
@@ -115,9 +115,9 @@ double native_share() {
 
 TEST(CompiledRomSet, TranslatedResultsMatchTheInterpreterAndTheHost) {
     ASSERT_GT(compiled_entry_table_count, 0u);
-    start_machine(nullptr, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(start_machine(nullptr, 0, 1));
     corpus_run interpreted = run_corpus();
-    start_machine(compiled_entry_table, compiled_entry_table_count, 0);
+    ASSERT_NO_FATAL_FAILURE(start_machine(compiled_entry_table, compiled_entry_table_count, 0));
     corpus_run translated = run_corpus();
     expect_host_results(translated);
     EXPECT_EQ(translated.results, interpreted.results);
@@ -133,7 +133,7 @@ TEST(CompiledRomSet, TranslatedResultsMatchTheInterpreterAndTheHost) {
 
 // Every translated routine re-run in the interpreter and compared: none may differ.
 TEST(CompiledRomSet, VerifiedTranslatedRunHasNoMismatches) {
-    start_machine(compiled_entry_table, compiled_entry_table_count, 0);
+    ASSERT_NO_FATAL_FAILURE(start_machine(compiled_entry_table, compiled_entry_table_count, 0));
     verify_blocks_checked = verify_mismatches = 0;
     exec_set_verify(1);
     testing::internal::CaptureStderr();   // the first mismatches' reports
