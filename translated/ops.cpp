@@ -12,23 +12,6 @@ void op_write32(uint32_t ea, uint32_t v) {
     mem_write16(ea + 2, uint16_t(v));
 }
 
-uint32_t tr_fallback_read8(tr_flags f, uint32_t a) {
-    tr_store_flags(f);
-    return mem_fallback_read8(a);
-}
-uint32_t tr_fallback_read16(tr_flags f, uint32_t a) {
-    tr_store_flags(f);
-    return mem_fallback_read16(a);
-}
-void tr_fallback_write8(tr_flags f, uint32_t a, uint32_t v) {
-    tr_store_flags(f);
-    mem_fallback_write8(a, uint8_t(v));
-}
-void tr_fallback_write16(tr_flags f, uint32_t a, uint32_t v) {
-    tr_store_flags(f);
-    mem_fallback_write16(a, uint16_t(v));
-}
-
 // BCD: destination + source + X and destination - source - X in binary, then corrected
 // digit by digit as the processor does, digits above 9 included. N is bit 7 of the result
 // and Z is only ever cleared. ABCD's V equals N; SBCD's is N unless the low digit borrowed.
@@ -75,20 +58,10 @@ uint32_t op_nbcd(uint32_t d) { return bcd_subtract<true>(d, 0); }
 // dividend's sign. C is cleared in every case, the zero divisor included; a quotient outside
 // a word (also $80000000 by -1) sets V and keeps the register, N and Z.
 bool op_divs_w(uint32_t divisor, uint32_t* d) {
-    cpu.flag_c = 0;
-    int64_t v = int16_t(divisor);
-    if (v == 0) return false;
-    int64_t dividend = int32_t(*d);
-    int64_t q = dividend / v, r = dividend % v;
-    if (q < -32768 || q > 32767) {
-        cpu.flag_v = 1;
-        return true;
-    }
-    *d = uint32_t(r) << 16 | (uint32_t(q) & 0xFFFF);
-    cpu.flag_n = (q & 0x8000) != 0;
-    cpu.flag_z = (q & 0xFFFF) == 0;
-    cpu.flag_v = 0;
-    return true;
+    tr_flags f = tr_load_flags();
+    bool nonzero = tr_divs_w(f, divisor, *d);
+    tr_store_flags(f);
+    return nonzero;
 }
 
 namespace {

@@ -13,8 +13,9 @@
 
 #define TR_INLINE [[gnu::always_inline]] inline
 
-// Step 1 of every instruction: its cycles and its count, before any of its accesses.
-#define TR_TICK(c) (cpu.cycles += (c), cpu.native_insns += 1)
+// Step 1 of every instruction: its cycles and its count, before any of its accesses. A routine
+// counts in its locals `cycles` and `insns` and stores them with the registers (sync).
+#define TR_TICK(c) (cycles += (c), insns += 1)
 
 // ---- Sizes ---------------------------------------------------------------------------------
 
@@ -50,35 +51,38 @@ TR_INLINE void tr_store_flags(const tr_flags& f) {
 // A byte at ea & $FFFFFF, a word at ea & $FFFFFE (an odd address is served at the even one
 // below), big-endian in the page; a missing page goes to the bus fallback.
 
-// The fallback paths are out of line and cold: the flags go to cpu there, so that the device
-// behind the fallback sees the state of every earlier instruction.
-[[gnu::cold, gnu::noinline]] uint32_t tr_fallback_read8(tr_flags f, uint32_t a);
-[[gnu::cold, gnu::noinline]] uint32_t tr_fallback_read16(tr_flags f, uint32_t a);
-[[gnu::cold, gnu::noinline]] void tr_fallback_write8(tr_flags f, uint32_t a, uint32_t v);
-[[gnu::cold, gnu::noinline]] void tr_fallback_write16(tr_flags f, uint32_t a, uint32_t v);
+// Each access takes the routine's `sync`, which stores the registers and flags it holds in
+// host registers into cpu; it runs only on the way to a fallback, so that the device behind
+// the fallback sees the state of every earlier instruction.
 
-TR_INLINE uint32_t tr_rd8(const tr_flags& f, uint32_t ea) {
+template <class Sync> TR_INLINE uint32_t tr_rd8(Sync&& sync, uint32_t ea) {
     uint32_t a = ea & 0xFFFFFF;
     const uint8_t* p = cpu.read_pages[a >> 16];
     if (p) [[likely]] return p[a & 0xFFFF];
-    return tr_fallback_read8(f, a);
+    sync();
+    return mem_fallback_read8(a);
 }
-TR_INLINE uint32_t tr_rd16(const tr_flags& f, uint32_t ea) {
+template <class Sync> TR_INLINE uint32_t tr_rd16(Sync&& sync, uint32_t ea) {
     uint32_t a = ea & 0xFFFFFE;
     const uint8_t* p = cpu.read_pages[a >> 16];
     if (p) [[likely]] {
         uint32_t o = a & 0xFFFF;
         return uint32_t(p[o]) << 8 | p[o + 1];
     }
-    return tr_fallback_read16(f, a);
+    sync();
+    return mem_fallback_read16(a);
 }
-TR_INLINE void tr_wr8(const tr_flags& f, uint32_t ea, uint32_t v) {
+template <class Sync> TR_INLINE void tr_wr8(Sync&& sync, uint32_t ea, uint32_t v) {
     uint32_t a = ea & 0xFFFFFF;
     uint8_t* p = cpu.write_pages[a >> 16];
-    if (p) [[likely]] p[a & 0xFFFF] = uint8_t(v);
-    else tr_fallback_write8(f, a, v);
+    if (p) [[likely]] {
+        p[a & 0xFFFF] = uint8_t(v);
+    } else {
+        sync();
+        mem_fallback_write8(a, uint8_t(v));
+    }
 }
-TR_INLINE void tr_wr16(const tr_flags& f, uint32_t ea, uint32_t v) {
+template <class Sync> TR_INLINE void tr_wr16(Sync&& sync, uint32_t ea, uint32_t v) {
     uint32_t a = ea & 0xFFFFFE;
     uint8_t* p = cpu.write_pages[a >> 16];
     if (p) [[likely]] {
@@ -86,7 +90,8 @@ TR_INLINE void tr_wr16(const tr_flags& f, uint32_t ea, uint32_t v) {
         p[o] = uint8_t(v >> 8);
         p[o + 1] = uint8_t(v);
     } else {
-        tr_fallback_write16(f, a, v);
+        sync();
+        mem_fallback_write16(a, uint16_t(v));
     }
 }
 
@@ -95,29 +100,29 @@ TR_INLINE void tr_wr16(const tr_flags& f, uint32_t ea, uint32_t v) {
 // inline.
 uint32_t op_read32(uint32_t ea);
 void op_write32(uint32_t ea, uint32_t v);
-TR_INLINE uint32_t tr_rd32(const tr_flags& f, uint32_t ea) {
-    uint32_t hi = tr_rd16(f, ea);
-    return hi << 16 | tr_rd16(f, ea + 2);
+template <class Sync> TR_INLINE uint32_t tr_rd32(Sync&& sync, uint32_t ea) {
+    uint32_t hi = tr_rd16(sync, ea);
+    return hi << 16 | tr_rd16(sync, ea + 2);
 }
-TR_INLINE void tr_wr32(const tr_flags& f, uint32_t ea, uint32_t v) {
-    tr_wr16(f, ea, v >> 16);
-    tr_wr16(f, ea + 2, v & 0xFFFF);
+template <class Sync> TR_INLINE void tr_wr32(Sync&& sync, uint32_t ea, uint32_t v) {
+    tr_wr16(sync, ea, v >> 16);
+    tr_wr16(sync, ea + 2, v & 0xFFFF);
 }
 // A long stored by MOVE or MOVEM through -(An): the low word (at the higher address) first.
-TR_INLINE void tr_wr32_desc(const tr_flags& f, uint32_t ea, uint32_t v) {
-    tr_wr16(f, ea + 2, v & 0xFFFF);
-    tr_wr16(f, ea, v >> 16);
+template <class Sync> TR_INLINE void tr_wr32_desc(Sync&& sync, uint32_t ea, uint32_t v) {
+    tr_wr16(sync, ea + 2, v & 0xFFFF);
+    tr_wr16(sync, ea, v >> 16);
 }
 
-template <int S> TR_INLINE uint32_t tr_rd(const tr_flags& f, uint32_t ea) {
-    if constexpr (S == 1) return tr_rd8(f, ea);
-    else if constexpr (S == 2) return tr_rd16(f, ea);
-    else return tr_rd32(f, ea);
+template <int S, class Sync> TR_INLINE uint32_t tr_rd(Sync&& sync, uint32_t ea) {
+    if constexpr (S == 1) return tr_rd8(sync, ea);
+    else if constexpr (S == 2) return tr_rd16(sync, ea);
+    else return tr_rd32(sync, ea);
 }
-template <int S> TR_INLINE void tr_wr(const tr_flags& f, uint32_t ea, uint32_t v) {
-    if constexpr (S == 1) tr_wr8(f, ea, v);
-    else if constexpr (S == 2) tr_wr16(f, ea, v);
-    else tr_wr32(f, ea, v);
+template <int S, class Sync> TR_INLINE void tr_wr(Sync&& sync, uint32_t ea, uint32_t v) {
+    if constexpr (S == 1) tr_wr8(sync, ea, v);
+    else if constexpr (S == 2) tr_wr16(sync, ea, v);
+    else tr_wr32(sync, ea, v);
 }
 
 // ---- Flags ---------------------------------------------------------------------------------
@@ -309,6 +314,23 @@ TR_INLINE bool tr_divu_w(tr_flags& f, uint32_t divisor, uint32_t& d) {
     }
     d = r << 16 | q;
     tr_nz<2>(f, q);
+    f.v = 0;
+    return true;
+}
+
+// DIVS.W as op_divs_w computes it, on the routine's flags and register.
+TR_INLINE bool tr_divs_w(tr_flags& f, uint32_t divisor, uint32_t& d) {
+    f.c = 0;
+    int64_t v = int16_t(divisor);
+    if (v == 0) return false;
+    int64_t dividend = int32_t(d);
+    int64_t q = dividend / v, r = dividend % v;
+    if (q < -32768 || q > 32767) {
+        f.v = 1;
+        return true;
+    }
+    d = uint32_t(r) << 16 | (uint32_t(q) & 0xFFFF);
+    tr_nz<2>(f, uint32_t(q));
     f.v = 0;
     return true;
 }

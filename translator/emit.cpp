@@ -83,8 +83,9 @@ bool line_f_free(uint16_t w) {
            w == 0xF518;
 }
 
-std::string dreg(unsigned n) { return fmt("cpu.d_regs[%u]", n & 7); }
-std::string areg(unsigned n) { return fmt("cpu.a_regs[%u]", n & 7); }
+// The guest registers live in the routine's locals D0-D7 and A0-A7 (units.cpp).
+std::string dreg(unsigned n) { return fmt("D%u", n & 7); }
+std::string areg(unsigned n) { return fmt("A%u", n & 7); }
 
 // Byte accesses through A7 step by 2 so that the stack stays even.
 unsigned step_of(int s, unsigned reg) { return s == 1 && (reg & 7) == 7 ? 2 : unsigned(s); }
@@ -137,7 +138,7 @@ std::string source(const guest_insn& i, const m68k_operand& o, int s, std::strin
     case M::imm: return hex(immediate(i, o, s));
     default:
         pre += ea_address(i, o, s, avar);
-        pre += fmt("uint32_t %s = tr_rd<%d>(f, %s); ", vvar, s, avar);
+        pre += fmt("uint32_t %s = tr_rd<%d>(sync, %s); ", vvar, s, avar);
         return vvar;
     }
 }
@@ -151,7 +152,7 @@ struct location {
     std::string read() const {
         if (o.mode == M::dreg) return s == 4 ? dreg(o.reg) : fmt("(%s & %s)", dreg(o.reg).c_str(), hex(mask_of(s)).c_str());
         if (o.mode == M::areg) return areg(o.reg);
-        return fmt("tr_rd<%d>(f, a)", s);
+        return fmt("tr_rd<%d>(sync, a)", s);
     }
     std::string write(const std::string& v) const {
         if (o.mode == M::dreg) {
@@ -160,12 +161,12 @@ struct location {
             return fmt("%s = %s; ", dreg(o.reg).c_str(), v.c_str());
         }
         if (o.mode == M::areg) return fmt("%s = %s; ", areg(o.reg).c_str(), v.c_str());
-        return fmt("tr_wr<%d>(f, a, %s); ", s, v.c_str());
+        return fmt("tr_wr<%d>(sync, a, %s); ", s, v.c_str());
     }
 };
 
 std::string tick(int cycles) { return fmt("TR_TICK(%d); ", cycles); }
-std::string leave(uint32_t pc) { return fmt("tr_store_flags(f); cpu.pc = %s; return; ", hex(pc).c_str()); }
+std::string leave(uint32_t pc) { return fmt("sync(); cpu.pc = %s; return; ", hex(pc).c_str()); }
 // The status register is cpu_set_sr's: after it only the next address is stored.
 std::string set_pc(uint32_t pc) { return fmt("cpu.pc = %s; return; ", hex(pc).c_str()); }
 
@@ -240,7 +241,7 @@ std::string emit_move(const guest_insn& i) {
     c += fmt("uint32_t v = %s; tr_logic<%d>(f, v); ", v.c_str(), s);
     location dst{i, d.dst, s};
     c += dst.address();
-    if (s == 4 && d.dst.mode == M::predec) c += "tr_wr32_desc(f, a, v); ";
+    if (s == 4 && d.dst.mode == M::predec) c += "tr_wr32_desc(sync, a, v); ";
     else c += dst.write("v");
     return c;
 }
@@ -259,21 +260,21 @@ std::string emit_movem(const guest_insn& i) {
         for (unsigned b = 0; b < 16; b++) {
             if (!(mask >> b & 1)) continue;
             c += fmt("a -= %d; ", s);
-            if (s == 4) c += fmt("tr_wr32_desc(f, a, %s); ", reg(15 - b).c_str());
-            else c += fmt("tr_wr16(f, a, %s); ", reg(15 - b).c_str());
+            if (s == 4) c += fmt("tr_wr32_desc(sync, a, %s); ", reg(15 - b).c_str());
+            else c += fmt("tr_wr16(sync, a, %s); ", reg(15 - b).c_str());
         }
         c += fmt("%s = a; ", areg(mem.reg).c_str());
     } else if (d.to_memory) {
         c += ea_address(i, mem, s, "a");
         for (unsigned b = 0; b < 16; b++)
-            if (mask >> b & 1) c += fmt("tr_wr<%d>(f, a, %s); a += %d; ", s, reg(b).c_str(), s);
+            if (mask >> b & 1) c += fmt("tr_wr<%d>(sync, a, %s); a += %d; ", s, reg(b).c_str(), s);
     } else {
         if (mem.mode == M::postinc) c += fmt("uint32_t a = %s; ", areg(mem.reg).c_str());
         else c += ea_address(i, mem, s, "a");
         for (unsigned b = 0; b < 16; b++) {
             if (!(mask >> b & 1)) continue;
-            if (s == 2) c += fmt("%s = tr_sx16(tr_rd16(f, a)); a += 2; ", reg(b).c_str());
-            else c += fmt("%s = tr_rd32(f, a); a += 4; ", reg(b).c_str());
+            if (s == 2) c += fmt("%s = tr_sx16(tr_rd16(sync, a)); a += 2; ", reg(b).c_str());
+            else c += fmt("%s = tr_rd32(sync, a); a += 4; ", reg(b).c_str());
         }
         if (mem.mode == M::postinc) c += fmt("%s = a; ", areg(mem.reg).c_str());
     }
@@ -300,7 +301,7 @@ std::string emit_data(const guest_insn& i) {
         return c;
     case op::pea:
         c += ea_address(i, d.src, 4, "a");
-        c += "uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; tr_wr32(f, sp, a); ";
+        c += "uint32_t sp = A7 - 4; A7 = sp; tr_wr32(sync, sp, a); ";
         return c;
     case op::exg: {
         auto reg = [](const m68k_operand& o) { return o.mode == M::dreg ? dreg(o.reg) : areg(o.reg); };
@@ -316,12 +317,12 @@ std::string emit_data(const guest_insn& i) {
         else c += fmt("uint32_t& x = %s; x = tr_sx16(x); tr_logic<4>(f, x); ", dreg(d.dst.reg).c_str());
         return c;
     case op::link:
-        c += fmt("uint32_t old = %s; uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; "
-                 "tr_wr32(f, sp, old); %s = sp; cpu.a_regs[7] += %s; ",
+        c += fmt("uint32_t old = %s; uint32_t sp = A7 - 4; A7 = sp; "
+                 "tr_wr32(sync, sp, old); %s = sp; A7 += %s; ",
                  areg(d.src.reg).c_str(), areg(d.src.reg).c_str(), hex(sx16(i.ext(1))).c_str());
         return c;
     case op::unlk:
-        c += fmt("uint32_t sp = %s; uint32_t v = tr_rd32(f, sp); cpu.a_regs[7] = sp + 4; %s = v; ",
+        c += fmt("uint32_t sp = %s; uint32_t v = tr_rd32(sync, sp); A7 = sp + 4; %s = v; ",
                  areg(d.src.reg).c_str(), areg(d.src.reg).c_str());
         return c;
     case op::clr: {
@@ -420,25 +421,25 @@ std::string emit_data(const guest_insn& i) {
     case op::divu: case op::divs: {
         std::string v = source(i, d.src, 2, c);
         if (d.op == op::divu) c += fmt("if (!tr_divu_w(f, %s, %s)) { ", v.c_str(), dreg(d.dst.reg).c_str());
-        else c += fmt("tr_store_flags(f); bool ok = op_divs_w(%s, &%s); f = tr_load_flags(); if (!ok) { ", v.c_str(), dreg(d.dst.reg).c_str());
-        return c + fmt("tr_store_flags(f); cpu_exception(%d, %s); return; } ", vector_zero_divide, hex(i.next()).c_str());
+        else c += fmt("if (!tr_divs_w(f, %s, %s)) { ", v.c_str(), dreg(d.dst.reg).c_str());
+        return c + fmt("sync(); cpu_exception(%d, %s); return; } ", vector_zero_divide, hex(i.next()).c_str());
     }
     case op::chk: {
         std::string v = source(i, d.src, 2, c);
         c += fmt("int16_t bound = int16_t(%s); int16_t dn = int16_t(%s); ", v.c_str(), dreg(d.dst.reg).c_str());
         c += "f.z = dn == 0; f.v = 0; f.c = 0; ";
-        return c + fmt("if (dn < 0 || dn > bound) { f.n = dn < 0; tr_store_flags(f); cpu_exception(%d, %s); return; } ",
+        return c + fmt("if (dn < 0 || dn > bound) { f.n = dn < 0; sync(); cpu_exception(%d, %s); return; } ",
                        vector_chk, hex(i.next()).c_str());
     }
     case op::movep: {
         if (d.to_memory) {
             c += ea_address(i, d.dst, s, "a");
             c += fmt("uint32_t v = %s; ", dreg(d.src.reg).c_str());
-            for (int k = 0; k < s; k++) c += fmt("tr_wr8(f, a + %d, v >> %d); ", 2 * k, 8 * (s - 1 - k));
+            for (int k = 0; k < s; k++) c += fmt("tr_wr8(sync, a + %d, v >> %d); ", 2 * k, 8 * (s - 1 - k));
         } else {
             c += ea_address(i, d.src, s, "a");
             c += "uint32_t v = 0; ";
-            for (int k = 0; k < s; k++) c += fmt("v = v << 8 | tr_rd8(f, a + %d); ", 2 * k);
+            for (int k = 0; k < s; k++) c += fmt("v = v << 8 | tr_rd8(sync, a + %d); ", 2 * k);
             location dst{i, d.dst, s};
             c += dst.write("v");
         }
@@ -469,7 +470,7 @@ std::string emit_data(const guest_insn& i) {
         }
         std::string n;
         if (d.src.mode == M::dreg) {
-            c += fmt("uint32_t n = %s & 63; cpu.cycles += 2 * n; ", dreg(d.src.reg).c_str());
+            c += fmt("uint32_t n = %s & 63; cycles += 2 * n; ", dreg(d.src.reg).c_str());
             n = "n";
         } else {
             n = fmt("%d", d.quick);
@@ -488,7 +489,7 @@ std::string transfer(const guest_insn& i, uint32_t target, const std::function<b
     if (!held(target)) return leave(target);
     std::string c;
     if (target <= i.pc)
-        c += fmt("if (cpu.cycles >= cpu.cycle_target) { tr_store_flags(f); cpu.pc = %s; return; } ", hex(target).c_str());
+        c += fmt("if (cycles >= cpu.cycle_target) { sync(); cpu.pc = %s; return; } ", hex(target).c_str());
     return c + "goto " + emit_label(target) + "; ";
 }
 
@@ -509,42 +510,45 @@ std::string emit_control(const guest_insn& i, const std::function<bool(uint32_t)
                "if (n == 0xFFFF) { " + tick(14) + "} else { " + tick(10) +
                transfer(i, i.target, held) + "} } ";
     case op::bsr:
-        return tick(18) + "uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; tr_wr32(f, sp, " + next +
+        return tick(18) + "uint32_t sp = A7 - 4; A7 = sp; tr_wr32(sync, sp, " + next +
                "); " + leave(i.target);
     case op::jsr: {
         std::string c = tick(insn_cost(i)) + ea_address(i, d.src, 4, "t");
-        return c + "uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; tr_wr32(f, sp, " + next +
-               "); tr_store_flags(f); cpu.pc = t; return; ";
+        return c + "uint32_t sp = A7 - 4; A7 = sp; tr_wr32(sync, sp, " + next +
+               "); sync(); cpu.pc = t; return; ";
     }
-    case op::jmp: return tick(insn_cost(i)) + ea_address(i, d.src, 4, "t") + "tr_store_flags(f); cpu.pc = t; return; ";
+    case op::jmp: return tick(insn_cost(i)) + ea_address(i, d.src, 4, "t") + "sync(); cpu.pc = t; return; ";
     case op::rts:
-        return tick(16) + "uint32_t sp = cpu.a_regs[7]; uint32_t v = tr_rd32(f, sp); cpu.a_regs[7] = sp + 4; "
-                          "tr_store_flags(f); cpu.pc = v; return; ";
+        return tick(16) + "uint32_t sp = A7; uint32_t v = tr_rd32(sync, sp); A7 = sp + 4; "
+                          "sync(); cpu.pc = v; return; ";
     case op::rte:
-        return tick(20) + "uint32_t sp = cpu.a_regs[7]; uint32_t sr = tr_rd16(f, sp); cpu.a_regs[7] = sp + 2; "
-                          "uint32_t v = tr_rd32(f, sp + 2); cpu.a_regs[7] = sp + 6; cpu.pc = v; "
-                          "tr_store_flags(f); cpu_set_sr(sr); return; ";
+        return tick(20) + "uint32_t sp = A7; uint32_t sr = tr_rd16(sync, sp); A7 = sp + 2; "
+                          "uint32_t v = tr_rd32(sync, sp + 2); A7 = sp + 6; cpu.pc = v; "
+                          "sync(); cpu_set_sr(sr); return; ";
     case op::rtr:
-        return tick(20) + "uint32_t sp = cpu.a_regs[7]; uint32_t ccr = tr_rd16(f, sp); cpu.a_regs[7] = sp + 2; "
-                          "uint32_t v = tr_rd32(f, sp + 2); cpu.a_regs[7] = sp + 6; tr_set_ccr(f, ccr); "
-                          "tr_store_flags(f); cpu.pc = v; return; ";
-    case op::trap: return tick(4) + fmt("tr_store_flags(f); cpu_exception(%d, %s); return; ", vector_trap_base + (d.quick & 15), next.c_str());
-    case op::trapv: return tick(4) + fmt("if (f.v) { tr_store_flags(f); cpu_exception(%d, %s); return; } ", vector_trapv, next.c_str());
+        return tick(20) + "uint32_t sp = A7; uint32_t ccr = tr_rd16(sync, sp); A7 = sp + 2; "
+                          "uint32_t v = tr_rd32(sync, sp + 2); A7 = sp + 6; tr_set_ccr(f, ccr); "
+                          "sync(); cpu.pc = v; return; ";
+    case op::trap: return tick(4) + fmt("sync(); cpu_exception(%d, %s); return; ", vector_trap_base + (d.quick & 15), next.c_str());
+    case op::trapv:
+        // 4 when it does not trap; a trap costs the exception's 34 alone.
+        return fmt("if (f.v) { %ssync(); cpu_exception(%d, %s); return; } ", tick(0).c_str(), vector_trapv, next.c_str()) +
+               tick(4);
     case op::nop: return tick(4);
     case op::illegal: case op::illegal_insn:
-        return tick(0) + fmt("tr_store_flags(f); cpu_exception(%d, %s); return; ", vector_illegal, hex(i.pc).c_str());
-    case op::line_a: return tick(4) + fmt("tr_store_flags(f); cpu_exception(%d, %s); return; ", vector_line_a, hex(i.pc).c_str());
+        return tick(0) + fmt("sync(); cpu_exception(%d, %s); return; ", vector_illegal, hex(i.pc).c_str());
+    case op::line_a: return tick(4) + fmt("sync(); cpu_exception(%d, %s); return; ", vector_line_a, hex(i.pc).c_str());
     case op::line_f:
         return tick(line_f_free(i.w[0]) ? 0 : 4) +
-               fmt("tr_store_flags(f); cpu_exception(%d, %s); return; ", vector_line_f, hex(i.pc).c_str());
+               fmt("sync(); cpu_exception(%d, %s); return; ", vector_line_f, hex(i.pc).c_str());
     case op::move_to_sr: {
         std::string c = tick(insn_cost(i));
         std::string v = source(i, d.src, 2, c);
-        return c + "tr_store_flags(f); cpu_set_sr(" + v + "); " + set_pc(i.next());
+        return c + "sync(); cpu_set_sr(" + v + "); " + set_pc(i.next());
     }
     case op::andi_sr: case op::ori_sr: case op::eori_sr: {
         const char* o = d.op == op::andi_sr ? "&" : d.op == op::ori_sr ? "|" : "^";
-        return tick(20) + fmt("tr_store_flags(f); cpu_set_sr(tr_sr(f) %s %s); ", o, hex(i.ext(1)).c_str()) + set_pc(i.next());
+        return tick(20) + fmt("sync(); cpu_set_sr(tr_sr(f) %s %s); ", o, hex(i.ext(1)).c_str()) + set_pc(i.next());
     }
     case op::move_to_ccr: {
         std::string c = tick(insn_cost(i));
@@ -560,10 +564,10 @@ std::string emit_control(const guest_insn& i, const std::function<bool(uint32_t)
         return tick(insn_cost(i)) + dst.address() + dst.write("tr_sr(f)");
     }
     case op::move_to_usp:
-        return tick(4) + fmt("if (cpu.flag_s) cpu.other_sp = %s; else cpu.a_regs[7] = %s; ",
+        return tick(4) + fmt("if (cpu.flag_s) cpu.other_sp = %s; else A7 = %s; ",
                              areg(d.src.reg).c_str(), areg(d.src.reg).c_str());
     case op::move_from_usp:
-        return tick(4) + fmt("%s = cpu.flag_s ? cpu.other_sp : cpu.a_regs[7]; ", areg(d.dst.reg).c_str());
+        return tick(4) + fmt("%s = cpu.flag_s ? cpu.other_sp : A7; ", areg(d.dst.reg).c_str());
     case op::stop: case op::reset:
         // The interpreter runs these: the routine ends before them.
         return leave(i.pc);
@@ -614,7 +618,7 @@ int insn_cost(const guest_insn& i) {
     case op::add: case op::sub: case op::and_: case op::or_: case op::eor:
         if (dst == M::dreg) {
             if (!l) return 4 + ea_time(src, s);
-            return register_or_immediate(src) ? 8 : 6 + ea_time(src, s);
+            return (register_or_immediate(src) ? 8 : 6) + ea_time(src, s);
         }
         return (l ? 12 : 8) + ea_time(dst, s);
     case op::addi: case op::subi: case op::andi: case op::ori: case op::eori:
@@ -625,7 +629,7 @@ int insn_cost(const guest_insn& i) {
         return dst == M::dreg ? (l ? 8 : 4) : (l ? 12 : 8) + ea_time(dst, s);
     case op::adda: case op::suba:
         if (!l) return 8 + ea_time(src, s);
-        return register_or_immediate(src) ? 8 : 6 + ea_time(src, s);
+        return (register_or_immediate(src) ? 8 : 6) + ea_time(src, s);
     case op::cmp: return (l ? 6 : 4) + ea_time(src, s);
     case op::cmpa: return 6 + ea_time(src, s);
     case op::cmpm: return l ? 20 : 12;
