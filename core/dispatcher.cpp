@@ -32,6 +32,7 @@ constexpr uint32_t banked_end = 0x300000;
 constexpr uint32_t system_start = 0xC00000;
 constexpr uint32_t system_end = 0xD00000;
 
+constexpr uint32_t address_bus_mask = 0xFFFFFF;
 constexpr int64_t interrupt_entry_cycles = 44;
 constexpr uint32_t autovector_base = 0x60;      // level n's handler address at $60 + 4n
 constexpr int64_t interp_slice_cycles = 100000;
@@ -158,6 +159,9 @@ void exec_run(int64_t target) {
         }
         recompiled_routine* routine = interp_only ? nullptr : usable_routine(cpu.pc);
         if (routine) {
+            // The 68000 drives 24 address lines: a computed target with its upper byte set
+            // runs the code of its low 24 bits, and the routine's entry check sees that.
+            cpu.pc &= address_bus_mask;
             run_routine(routine);
             continue;
         }

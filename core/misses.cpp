@@ -4,13 +4,16 @@
 // the translation. The gaps go to miss_list (once per dispatch slot, through seen_bitmap)
 // and, at exit, into the entry-point list that the translator reads on its next run: one
 // "%06X" address per line, strictly ascending.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/cpu_state.h"
 #include "core/exec.h"
 #include "core/verify.h"
 #include "platform/m68k/m68k.h"
+#include "platform/os/os.h"
 
 uint32_t miss_list[miss_list_size];
 uint64_t miss_count;
@@ -24,6 +27,7 @@ constexpr int profile_rows = 20;
 constexpr size_t disasm_text_size = 128;
 constexpr int line_buffer_size = 64;          // longer lines are read in pieces
 constexpr uint64_t merge_headroom = 4096;
+constexpr size_t list_path_size = 4096;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -72,16 +76,58 @@ bool append(u32_buffer& b, uint32_t v) {
     return true;
 }
 
+// The old list's addresses appended to b. A list that does not exist yet is empty; one that
+// exists but cannot be read is an error, so that the merge never drops what it could not read.
 bool read_list(const char* path, u32_buffer& b) {
-    FILE* f = fopen(path, "r");
-    if (!f) return true;   // no list yet
+    const char* kind = nullptr;
+    FILE* f = os_open_regular_file(path, &kind);
+    if (!f && kind) {
+        fprintf(stderr, "error: %s is not a regular file (%s)\n", path, kind);
+        return false;
+    }
+    if (!f && errno == ENOENT) return true;   // no list yet
+    if (!f) {
+        fprintf(stderr, "error: cannot read %s: %s\n", path, strerror(errno));
+        return false;
+    }
     char line[line_buffer_size];
     bool ok = true;
     uint32_t v;
     while (ok && fgets(line, sizeof line, f))
         if (parse_list_line(line, &v)) ok = append(b, v);
+    if (ok && ferror(f)) {
+        fprintf(stderr, "error: cannot read %s: %s\n", path, strerror(errno));
+        ok = false;
+    } else if (!ok) {
+        fprintf(stderr, "error: cannot merge into %s: %s\n", path, strerror(ENOMEM));
+    }
     fclose(f);
     return ok;
+}
+
+// The sorted buffer, each value once, into a new file that replaces the list only when all of
+// it is on the disk: a full disk or a run killed halfway leaves the old list as it was.
+bool write_list(const char* path, const u32_buffer& b, size_t* lines) {
+    char tmp_path[list_path_size];
+    FILE* f = os_create_replacement(path, tmp_path, sizeof tmp_path);
+    if (!f) {
+        fprintf(stderr, "error: cannot write %s: %s\n", path, strerror(errno));
+        return false;
+    }
+    *lines = 0;
+    int write_error = 0;   // the first failed write's reason (a full disk, say)
+    for (uint64_t i = 0; i < b.count; i++) {
+        if (i > 0 && b.data[i] == b.data[i - 1]) continue;
+        if (fprintf(f, "%06X\n", b.data[i]) < 0 && !write_error) write_error = errno;
+        ++*lines;
+    }
+    if (os_close_to_disk(f) != 0 || os_replace_file(tmp_path, path) != 0) {
+        int e = write_error ? write_error : errno;
+        remove(tmp_path);
+        fprintf(stderr, "error: cannot write %s: %s\n", path, strerror(e));
+        return false;
+    }
+    return true;
 }
 
 void print_profile() {
@@ -150,26 +196,28 @@ int compare_u32(const void* a, const void* b) {
 }
 
 // Merges this run's misses into the list at path: the old contents and the new addresses,
-// sorted, each once. A list that cannot be written is left as it was, without a message.
+// sorted, each once. Any failure prints an "error: " line and leaves the old list untouched.
 int dump_misses(const char* path) {
     u32_buffer b{nullptr, 0, miss_count + merge_headroom};
     b.data = static_cast<uint32_t*>(malloc(b.capacity * sizeof(uint32_t)));
-    bool ok = b.data && read_list(path, b);
-    for (uint64_t i = 0; ok && i < miss_count; i++) ok = append(b, miss_list[i]);
-    FILE* f = ok ? fopen(path, "w") : nullptr;
-    if (!f) {
-        free(b.data);
+    if (!b.data) {
+        fprintf(stderr, "error: cannot merge into %s: %s\n", path, strerror(ENOMEM));
         return -1;
     }
-    qsort(b.data, b.count, sizeof(uint32_t), compare_u32);
-    size_t lines = 0;
-    for (uint64_t i = 0; i < b.count; i++) {
-        if (i > 0 && b.data[i] == b.data[i - 1]) continue;
-        fprintf(f, "%06X\n", b.data[i]);
-        lines++;
+    bool ok = read_list(path, b);   // reports its own failures
+    bool appended = true;
+    for (uint64_t i = 0; ok && appended && i < miss_count; i++) appended = append(b, miss_list[i]);
+    if (!appended) {
+        fprintf(stderr, "error: cannot merge into %s: %s\n", path, strerror(ENOMEM));
+        ok = false;
     }
-    fclose(f);
+    size_t lines = 0;
+    if (ok) {
+        qsort(b.data, b.count, sizeof(uint32_t), compare_u32);
+        ok = write_list(path, b, &lines);
+    }
     free(b.data);
+    if (!ok) return -1;
     fprintf(stderr, "[exec] %zu new entry points; %s now lists %zu\n", size_t(miss_count), path,
             lines);
     return 0;

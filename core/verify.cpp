@@ -10,6 +10,7 @@
 
 #include "core/cpu_state.h"
 #include "core/interp_bridge.h"
+#include "platform/m68k/decoder.h"
 #include "platform/m68k/m68k.h"
 
 int verify_enabled;
@@ -24,6 +25,11 @@ uint64_t interp_access_count;
 int verify_failed;
 char verify_message[verify_message_size];
 uint32_t pc_history[verify_pc_history_size];
+// Where the replay is, and where the first difference of the bus showed.
+static uint32_t replay_pc;
+static uint64_t replay_step;
+static uint32_t fault_pc;
+static uint64_t fault_step;
 
 namespace {
 
@@ -87,6 +93,13 @@ bool snapshots_differ(const cpu_snapshot& a, const cpu_snapshot& b) {
            a.int_mask != b.int_mask;
 }
 
+// The first difference of the bus shows while the interpreter runs one instruction: that one.
+void fail_here() {
+    verify_failed = 1;
+    fault_pc = replay_pc;
+    fault_step = replay_step;
+}
+
 const char* kind_word(uint8_t kind) { return kind == access_write ? "write" : "read"; }
 
 void interp_log_access(uint8_t kind, uint32_t size, uint32_t address, uint32_t value) {
@@ -143,6 +156,72 @@ void report_history(uint64_t steps) {
     }
 }
 
+void print_instruction(const char* what, uint32_t p, uint64_t step, uint64_t count) {
+    char text[disassembly_size] = "";
+    m68k_disassemble(text, p, M68K_CPU_TYPE_68000);
+    fprintf(stderr, "  %s $%06X  %s (instruction %llu of %llu)\n", what, p, text,
+            static_cast<unsigned long long>(step + 1), static_cast<unsigned long long>(count));
+}
+
+// Whether an instruction changes register r (0-7 D0-D7, 8-15 A0-A7), or the flags (r = 16),
+// as far as its operands show it.
+constexpr int flags_register = 16;
+bool changes(const m68k_decoded& d, uint16_t mask, int r) {
+    using M = m68k_mode;
+    using O = m68k_op;
+    auto names = [&](const m68k_operand& o) {
+        if (o.mode == M::dreg) return r == o.reg;
+        if (o.mode == M::areg || o.mode == M::postinc || o.mode == M::predec) return r == 8 + o.reg;
+        return false;
+    };
+    switch (d.op) {
+    case O::bra: case O::bcc: case O::jmp: case O::nop: case O::lea: case O::movea:
+    case O::adda: case O::suba: case O::movem: case O::pea: case O::link: case O::unlk:
+    case O::bsr: case O::jsr: case O::rts: case O::movep: case O::move_from_sr:
+    case O::move_from_usp: case O::move_to_usp:
+        if (r == flags_register) return false;
+        break;
+    case O::addq: case O::subq: case O::exg:
+        if (r == flags_register) return d.dst.mode != M::areg && d.op != O::exg;
+        break;
+    default:
+        if (r == flags_register) return true;
+        break;
+    }
+    if (d.op == O::movem && !d.to_memory && (mask >> r & 1)) return true;
+    bool stack = d.op == O::pea || d.op == O::link || d.op == O::unlk || d.op == O::bsr ||
+                 d.op == O::jsr || d.op == O::rts || d.op == O::rte || d.op == O::rtr || d.op == O::trap;
+    if (stack && r == 15) return true;
+    if (d.op == O::exg) return names(d.src) || names(d.dst);
+    if (d.op == O::cmp || d.op == O::cmpa || d.op == O::cmpi || d.op == O::tst || d.op == O::btst ||
+        d.op == O::chk)
+        return d.src.mode == M::postinc && names(d.src);
+    return names(d.dst) || (d.src.mode == M::postinc || d.src.mode == M::predec ? names(d.src) : false);
+}
+
+// A difference in the end state only: the last replayed instruction that changes the first
+// register or flag found different, which is where a wrong translation shows itself.
+void report_suspect(const cpu_snapshot& n, const cpu_snapshot& i, uint64_t steps, uint64_t count) {
+    int r = -1;
+    for (int k = 0; k < 8 && r < 0; k++) {
+        if (n.d_regs[k] != i.d_regs[k]) r = k;
+        else if (n.a_regs[k] != i.a_regs[k]) r = 8 + k;
+    }
+    if (r < 0 && snapshot_sr(n) != snapshot_sr(i)) r = flags_register;
+    if (r < 0 || steps == 0) return;
+    uint64_t first = steps > verify_pc_history_size ? steps - verify_pc_history_size : 0;
+    for (uint64_t j = steps; j-- > first;) {
+        uint32_t p = pc_history[j % verify_pc_history_size];
+        m68k_decoded d = m68k_decode(bus_peek16(p));
+        if (!changes(d, bus_peek16(p + 2), r)) continue;
+        char what[32];
+        if (r == flags_register) snprintf(what, sizeof what, "flags last set at");
+        else snprintf(what, sizeof what, "%c%d last written at", r < 8 ? 'D' : 'A', r & 7);
+        print_instruction(what, p, j, count);
+        return;
+    }
+}
+
 }  // namespace
 
 void verify_block(recompiled_routine* routine) {
@@ -171,7 +250,9 @@ void verify_block(recompiled_routine* routine) {
 
     uint64_t steps = 0;
     while (steps < n && !interp_is_stopped()) {
-        pc_history[steps % verify_pc_history_size] = m68k_get_reg(nullptr, M68K_REG_PC);
+        replay_pc = m68k_get_reg(nullptr, M68K_REG_PC);
+        replay_step = steps;
+        pc_history[steps % verify_pc_history_size] = replay_pc;
         m68k_execute(1);   // the replay's cycles are dropped: the native run's stand
         steps++;
     }
@@ -183,7 +264,8 @@ void verify_block(recompiled_routine* routine) {
     if (!verify_failed && replay_cursor != native_log_count) {
         snprintf(verify_message, sizeof verify_message, "interpreter made %zu accesses, native %zu",
                  size_t(replay_cursor), size_t(native_log_count));
-        verify_failed = 1;
+        fail_here();
+        fault_step = steps;   // the native run made more accesses than the replay's last step
     }
     if (verify_failed || snapshots_differ(native, interp))
         verify_report_mismatch(before.pc, n, &native, &interp, steps);
@@ -202,7 +284,7 @@ uint32_t verify_replay_read(uint32_t address, uint32_t size) {
         return r->value;
     }
     if (verify_failed) return 0;
-    verify_failed = 1;
+    fail_here();
     if (r)
         snprintf(verify_message, sizeof verify_message,
                  "interpreter read%d $%06X where native did %s%d $%06X", int(size * 8), address,
@@ -223,7 +305,7 @@ void verify_replay_write(uint32_t address, uint32_t size, uint32_t value) {
         return;
     }
     if (verify_failed) return;
-    verify_failed = 1;
+    fail_here();
     if (r)
         snprintf(verify_message, sizeof verify_message,
                  "interpreter write%d $%06X=%X where native did %s%d $%06X=%X", int(size * 8),
@@ -246,4 +328,9 @@ void verify_report_mismatch(uint32_t entry_pc, uint64_t native_count, const cpu_
     }
     report_registers(*native, *interp);
     report_history(steps);
+    // Where to look in the guest code: the instruction that made the first access in
+    // question, and the last one that set the register or flags that differ.
+    if (verify_failed && fault_step < steps)
+        print_instruction("first difference at", fault_pc, fault_step, native_count);
+    report_suspect(*native, *interp, steps, native_count);
 }

@@ -1,6 +1,9 @@
 // The front end between the frame loop and the outputs: recorder pipe, window, WAV file.
 #include "host/frontend.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "host/sdl_window.h"
 #include "video/video.h"
 
@@ -11,6 +14,7 @@ constexpr int raw_frame_bytes = screen_width * screen_height * 4;   // 286,720
 int frontend_init(const char* title, int scale, int fullscreen, int headless,
                   const char* record_path) {
     frontend.headless = headless;
+    frontend.record_path = record_path;
     if (record_path) {
         // The raw stream: 320x224 frames of B, G, R, 0xFF bytes at the machine's frame rate,
         // doubled with nearest-neighbour scaling and encoded as H.264 4:2:0.
@@ -32,49 +36,60 @@ int frontend_init(const char* title, int scale, int fullscreen, int headless,
     return sdl_init(title, scale, fullscreen);
 }
 
+// A recorder that has stopped taking frames gets no more; the run goes on and the loss is
+// reported when the recording is closed.
+static void record_frame(const uint32_t* frame) {
+    if (frontend.record_frames_lost == 0 &&
+        fwrite(frame, 1, raw_frame_bytes, frontend.record_pipe) == size_t(raw_frame_bytes)) {
+        frontend.record_frames++;
+        return;
+    }
+    if (frontend.record_frames_lost++ == 0) frontend.record_errno = errno;
+}
+
+// Closes the pipe and waits for ffmpeg to finish the file; 0, or -1 after a line that says why
+// the file is not a whole recording.
+static int record_close() {
+    int stream_failed = 0;
+    os_child_end end = os_close_writer(frontend.record_pipe, frontend.recorder, &stream_failed);
+    frontend.record_pipe = nullptr;
+    const char* path = frontend.record_path;
+    if (end.signal) {
+        fprintf(stderr, "error: ffmpeg for --record was ended by signal %d; %s is not a complete "
+                "recording\n", end.signal, path);
+    } else if (end.status != 0) {
+        fprintf(stderr, "error: ffmpeg for --record exited with status %d; %s is not a complete "
+                "recording\n", end.status, path);
+    } else if (frontend.record_frames_lost || stream_failed) {
+        int e = frontend.record_frames_lost ? frontend.record_errno : EPIPE;
+        fprintf(stderr, "error: ffmpeg for --record stopped taking frames after %llu of %llu (%s); "
+                "%s is not a complete recording\n", (unsigned long long)frontend.record_frames,
+                (unsigned long long)(frontend.record_frames + frontend.record_frames_lost),
+                strerror(e), path);
+    } else {
+        return 0;
+    }
+    return -1;
+}
+
 bool frontend_frame(const uint32_t* frame, input_state* inputs) {
     // The frame buffer's 0xFFRRGGBB words lie in memory as B, G, R, 0xFF: the stream as is.
-    if (frame && frontend.record_pipe) fwrite(frame, 1, raw_frame_bytes, frontend.record_pipe);
+    if (frame && frontend.record_pipe) record_frame(frame);
     if (frontend.headless) return true;
     return sdl_frame(frame, inputs);
 }
 
 void frontend_audio(const stereo_frame* frames, size_t n) {
-    if (frontend.wav_file) {
-        uint8_t bytes[4096 * 4];
-        size_t done = 0;
-        while (done < n) {
-            size_t chunk = n - done < 4096 ? n - done : 4096;
-            for (size_t i = 0; i < chunk; i++) {
-                uint16_t l = uint16_t(frames[done + i].left), r = uint16_t(frames[done + i].right);
-                bytes[4 * i] = uint8_t(l);
-                bytes[4 * i + 1] = uint8_t(l >> 8);
-                bytes[4 * i + 2] = uint8_t(r);
-                bytes[4 * i + 3] = uint8_t(r >> 8);
-            }
-            fwrite(bytes, 4, chunk, frontend.wav_file);
-            done += chunk;
-        }
-        // The header's sizes stop at the largest a RIFF file can state (about 5.4 hours);
-        // the samples after that are still written.
-        uint64_t total = uint64_t(frontend.wav_data_bytes) + 4 * n;
-        frontend.wav_data_bytes = uint32_t(total < wav_data_max ? total : wav_data_max);
-    }
+    if (frontend.wav_file) wav_write_samples(frames, n);
     if (!frontend.headless && !frontend.mute) sdl_queue_audio(frames, n);
 }
 
 void frontend_mute() { frontend.mute = 1; }
 
-void frontend_close() {
-    if (frontend.record_pipe) {
-        os_close_writer(frontend.record_pipe, frontend.recorder);
-        frontend.record_pipe = nullptr;
-    }
-    if (frontend.wav_file) {
-        fseek(frontend.wav_file, 0, SEEK_SET);
-        wav_write_header(frontend.wav_file, frontend.wav_data_bytes);
-        fclose(frontend.wav_file);
-        frontend.wav_file = nullptr;
-    }
+int frontend_close() {
+    int status = frontend.wav_failed ? -1 : 0;
+    if (frontend.record_pipe && record_close() != 0) status = -1;
+    if (frontend.wav_file && wav_close() != 0) status = -1;
     if (!frontend.headless) sdl_shutdown();
+    return status;
 }

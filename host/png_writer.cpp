@@ -102,6 +102,8 @@ int write_png(const char* path, const uint32_t* pixels, int width, int height) {
     png_write_chunk(f, "IEND", nullptr, 0);
     free(raw);
     free(z);
-    fclose(f);
-    return 0;
+    // Written only when every write and the close went through.
+    bool failed = ferror(f) != 0;
+    if (fclose(f) != 0) failed = true;
+    return failed ? -1 : 0;
 }

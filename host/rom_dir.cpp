@@ -22,7 +22,9 @@ int probe_rom_dir(const char* dir) {
     if (!dir || !*dir) return 0;
     char path[candidate_size];
     join(path, sizeof path, dir, "/swc12-prog1.bin");
-    FILE* f = fopen(path, "rb");
+    // Only a regular file counts: a FIFO there would hold the start for ever.
+    const char* kind = nullptr;
+    FILE* f = os_open_regular_file(path, &kind);
     if (!f) return 0;
     fclose(f);
     return 1;

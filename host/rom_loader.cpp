@@ -1,9 +1,12 @@
 // ROM loading: whole files, the program ROM image by its layout, the interleaved sprite image.
 #include "host/rom_loader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/os/os.h"
 
 constexpr size_t rom_path_size = 1024;
 
@@ -31,23 +34,46 @@ void* host_realloc(void* old, size_t size) {
     return p;
 }
 
+// The size of an open ROM file, or -1 after a line that names the file and says why not.
+static long rom_file_size(FILE* f, const char* path) {
+    long length = -1;
+    if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
+    if (length < 0 || fseek(f, 0, SEEK_SET) != 0) {
+        fprintf(stderr, "error: cannot read %s: %s\n", path, strerror(errno));
+        return -1;
+    }
+    // The size is taken as a signed 32-bit number: a larger file has no usable size.
+    if (length > INT32_MAX) {
+        fprintf(stderr, "error: %s holds %ld bytes, more than a ROM file can\n", path, length);
+        return -1;
+    }
+    return length;
+}
+
 uint8_t* read_rom_file(const char* dir, const char* name, uint64_t* size) {
     char path[rom_path_size];
     snprintf(path, sizeof path, "%s/%s", dir, name);
-    FILE* f = fopen(path, "rb");
+    const char* kind = nullptr;
+    FILE* f = os_open_regular_file(path, &kind);
     if (!f) {
-        fprintf(stderr, "error: cannot open %s\n", path);
+        if (kind)
+            fprintf(stderr, "error: %s is not a regular file (%s)\n", path, kind);
+        else
+            fprintf(stderr, "error: cannot open %s\n", path);
         return nullptr;
     }
-    long length = -1;
-    if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
-    // A directory or a file past 2 GB has no usable size: it reads as short.
-    if (length < 0 || length > INT32_MAX || fseek(f, 0, SEEK_SET) != 0) {
+    long length = rom_file_size(f, path);
+    if (length < 0) {
         fclose(f);
         return nullptr;
     }
     uint8_t* data = static_cast<uint8_t*>(host_alloc(size_t(length)));
-    if (fread(data, 1, size_t(length), f) != size_t(length)) {
+    size_t got = fread(data, 1, size_t(length), f);
+    if (got != size_t(length)) {
+        if (ferror(f))
+            fprintf(stderr, "error: cannot read %s: %s\n", path, strerror(errno));
+        else
+            fprintf(stderr, "error: %s ended after %zu of its %ld bytes\n", path, got, length);
         fclose(f);
         free(data);
         return nullptr;
@@ -89,6 +115,28 @@ uint8_t* load_program_rom(const char* dir, const game_descriptor* game) {
     return image;
 }
 
+// Whether a pair of sprite files can be interleaved at offset; when not, a line that names
+// both files and gives their sizes.
+static bool sprite_pair_fits(const game_descriptor* game, int pair, uint64_t even_size,
+                             uint64_t odd_size, uint64_t offset) {
+    const char* even = game->sprite_files[2 * pair];
+    const char* odd = game->sprite_files[2 * pair + 1];
+    if (even_size != odd_size) {
+        fprintf(stderr, "error: %s and %s differ in size (%llu and %llu bytes)\n", even, odd,
+                (unsigned long long)even_size, (unsigned long long)odd_size);
+        return false;
+    }
+    if (offset + 2 * even_size > game->sprite_rom_size) {
+        fprintf(stderr,
+                "error: %s and %s (%llu bytes each) do not fit in the sprite ROM image: "
+                "%llu bytes from offset %llu, %llu in all\n",
+                even, odd, (unsigned long long)even_size, (unsigned long long)(2 * even_size),
+                (unsigned long long)offset, (unsigned long long)game->sprite_rom_size);
+        return false;
+    }
+    return true;
+}
+
 uint8_t* load_sprite_roms(const char* dir, const game_descriptor* game) {
     uint8_t* image = static_cast<uint8_t*>(host_calloc(game->sprite_rom_size));
     uint64_t offset = 0;
@@ -96,8 +144,8 @@ uint8_t* load_sprite_roms(const char* dir, const game_descriptor* game) {
         uint64_t even_size = 0, odd_size = 0;
         uint8_t* even = read_rom_file(dir, game->sprite_files[2 * p], &even_size);
         uint8_t* odd = read_rom_file(dir, game->sprite_files[2 * p + 1], &odd_size);
-        if (!even || !odd || even_size != odd_size ||
-            offset + 2 * even_size > game->sprite_rom_size) {
+        bool fits = even && odd && sprite_pair_fits(game, p, even_size, odd_size, offset);
+        if (!fits) {
             free(even);
             free(odd);
             free(image);

@@ -14,6 +14,7 @@
 #include "host/input_script.h"
 #include "host/options.h"
 #include "host/rom_loader.h"
+#include "platform/os/os.h"
 #include "translated/fingerprint.h"
 #include "sound/sound.h"
 #include "video/palette.h"
@@ -158,9 +159,56 @@ static void write_screenshots(const runtime_options& o, int frame) {
     }
 }
 
+// Screenshots of frames the run never reached are not silently forgotten.
+static void warn_screenshots_not_taken(const runtime_options& o, int frames_run) {
+    for (int i = 0; i < o.screenshot_count; i++) {
+        const screenshot_request& s = o.screenshots[i];
+        if (s.frame >= 0 && s.frame < frames_run) continue;
+        fprintf(stderr, "warning: frame %d was never reached (the run ended after %d frames); "
+                "%s not written\n", s.frame, frames_run, s.file);
+    }
+}
+
+// The frame loop; the number of frames run. A stop signal ends it once the current frame is
+// done, a WAV file that can no longer be written right after that frame.
+static int runtime_run_frames(const runtime_options& o) {
+    int j = 0;
+    while ((o.frames < 0 || j < o.frames) && !os_stop_signal()) {
+        input_state inputs = {};
+        if (!frontend_frame(j == 0 ? nullptr : frame_buffer, &inputs)) break;
+        input_script_apply(j, &inputs);
+        run_frame(&inputs);
+        sound_run();
+        size_t n = sound_take_samples(audio_out_buffer, audio_out_frames);
+        frontend_audio(audio_out_buffer, n);
+        write_screenshots(o, j);
+        j++;
+        if (frontend.wav_failed) break;
+    }
+    if (int sig = os_stop_signal())
+        fprintf(stderr, "[halvorn] stopped by signal %d after %d frames\n", sig, j);
+    return j;
+}
+
+// The end of every run, a stopped one too: the end lines, the miss list, the outputs closed.
+// The exit status: 128 + the signal for a stopped run, 1 when an output was not written whole.
+static int runtime_shutdown(const runtime_options& o, int frames_run) {
+    input_state last = {};
+    frontend_frame(frame_buffer, &last);
+    warn_screenshots_not_taken(o, frames_run);
+    exec_report();
+    int failed = 0;
+    if (o.dump_misses_path && dump_misses(o.dump_misses_path) != 0) failed = 1;
+    if (frontend_close() != 0) failed = 1;
+    video_free();
+    if (int sig = os_stop_signal()) return 128 + sig;
+    return failed;
+}
+
 int runtime_main(int argc, char** argv, const game_descriptor* game, const entry_point* table,
                  uint64_t count) {
     install_crash_report();
+    os_install_stop_handler();
     static runtime_options options;
     runtime_options& o = options;
     if (parse_options(argc, argv, &o) != 0) return 2;
@@ -173,23 +221,6 @@ int runtime_main(int argc, char** argv, const game_descriptor* game, const entry
     cpu.cycles = 0;
     frame_start = 0;
     machine_reset();
-
-    for (int j = 0; o.frames < 0 || j < o.frames; j++) {
-        input_state inputs = {};
-        if (!frontend_frame(j == 0 ? nullptr : frame_buffer, &inputs)) break;
-        input_script_apply(j, &inputs);
-        run_frame(&inputs);
-        sound_run();
-        size_t n = sound_take_samples(audio_out_buffer, audio_out_frames);
-        frontend_audio(audio_out_buffer, n);
-        write_screenshots(o, j);
-    }
-
-    input_state last = {};
-    frontend_frame(frame_buffer, &last);
-    exec_report();
-    if (o.dump_misses_path) dump_misses(o.dump_misses_path);
-    frontend_close();
-    video_free();
-    return 0;
+    int frames_run = runtime_run_frames(o);
+    return runtime_shutdown(o, frames_run);
 }

@@ -144,6 +144,13 @@ TEST_F(Dispatcher, LaterRowWinsAndTheExitPcRunsNext) {
     EXPECT_EQ(total_native_insns, 1u + 9u);
 }
 
+TEST_F(Dispatcher, UpperAddressByteIsDroppedBeforeARoutineRuns) {
+    // A jump through a register with its upper byte set, as the 68000's 24 address lines see it.
+    cpu.pc = 0x01001000;
+    exec_run(100);
+    ASSERT_EQ(calls, (std::vector<uint32_t>{0x1000, 0x3000}));
+}
+
 TEST_F(Dispatcher, TargetAtOrBelowCyclesReturnsAtOnce) {
     cpu.pc = 0x2000;
     cpu.cycles = 500;

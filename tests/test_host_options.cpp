@@ -257,6 +257,10 @@ TEST_F(RomDir, ProbeNeedsTheFirstProgramRom) {
     EXPECT_EQ(probe_rom_dir("other"), 0);
     EXPECT_EQ(probe_rom_dir(""), 0);
     EXPECT_EQ(probe_rom_dir(nullptr), 0);
+    // A FIFO or a folder of that name is no ROM (and the probe does not wait on the FIFO).
+    ASSERT_EQ(system("mkdir fifo folder folder/swc12-prog1.bin && mkfifo fifo/swc12-prog1.bin"), 0);
+    EXPECT_EQ(probe_rom_dir("fifo"), 0);
+    EXPECT_EQ(probe_rom_dir("folder"), 0);
     make_rom_dir("other");
     EXPECT_EQ(probe_rom_dir("other"), 1);
 }

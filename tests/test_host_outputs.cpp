@@ -65,6 +65,12 @@ TEST(Png, UnwritablePathFails) {
     EXPECT_EQ(write_png("/nonexistent/dir/a.png", &px, 1, 1), -1);
 }
 
+// A device that takes no byte (as a full disk): the picture is not counted as written.
+TEST(Png, AWriteThatFailsIsAFailure) {
+    std::vector<uint32_t> px(screen_width * screen_height);
+    EXPECT_EQ(write_png("/dev/full", px.data(), screen_width, screen_height), -1);
+}
+
 TEST(Crc32, CheckValueAndContinuation) {
     const uint8_t* digits = reinterpret_cast<const uint8_t*>("123456789");
     EXPECT_EQ(crc32_update(0, digits, 9), 0xCBF43926u);
@@ -126,6 +132,24 @@ TEST(Wav, UnwritablePathIsAnError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write /nonexistent/dir/a.wav\n");
 }
 
+// Samples that cannot be written close the file at once with a line that names it and says
+// why; the run is then to end (wav_failed), and the close reports the failure again as -1.
+TEST(Wav, AWriteErrorClosesTheFileAndIsReported) {
+    frontend = {};
+    frontend.headless = 1;
+    ASSERT_EQ(wav_open("/dev/full"), 0);   // the header is still in the stream's buffer
+    std::vector<stereo_frame> frames(4096);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 4 && !frontend.wav_failed; i++) frontend_audio(frames.data(), frames.size());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "error: cannot write /dev/full: No space left on device\n");
+    EXPECT_EQ(frontend.wav_failed, 1);
+    EXPECT_EQ(frontend.wav_file, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(frontend_close(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // A stand-in recorder on the search path: it writes its arguments, one per line, and what it
 // reads to files beside it, or exits at once.
 class Recorder : public testing::Test {
@@ -172,14 +196,35 @@ TEST_F(Recorder, GetsItsArgumentsUnchangedAndOneRawRecordPerFrame) {
     EXPECT_NE(stat((dir + "/pwned.mp4").c_str(), &st), 0);
 }
 
-TEST_F(Recorder, ExitingEarlyDoesNotEndTheProgram) {
-    fake_ffmpeg("exit 0");
-    ASSERT_EQ(frontend_init("t", 1, 0, 1, "x.mp4"), 0);
+// A recorder that goes away early does not take the program with it, but the recording it
+// leaves is reported: by its exit status, by the signal that ended it, or by the frames it
+// no longer took.
+TEST_F(Recorder, EndingEarlyIsReportedAtClose) {
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"exit 0", "error: ffmpeg for --record stopped taking frames after 0 of 20 (Broken pipe); "
+                   "x.mp4 is not a complete recording\n"},
+        {"exit 1", "error: ffmpeg for --record exited with status 1; x.mp4 is not a complete "
+                   "recording\n"},
+        {"kill -9 $$", "error: ffmpeg for --record was ended by signal 9; x.mp4 is not a "
+                       "complete recording\n"},
+        {"exec /bin/cat >/dev/null", ""},
+    };
     std::vector<uint32_t> pic(screen_width * screen_height);
-    input_state in = {};
-    for (int i = 0; i < 20; i++) EXPECT_TRUE(frontend_frame(pic.data(), &in));
-    frontend_close();
-    EXPECT_EQ(frontend.record_pipe, nullptr);
+    for (auto& c : cases) {
+        frontend = {};
+        fake_ffmpeg(c.body);
+        ASSERT_EQ(frontend_init("t", 1, 0, 1, "x.mp4"), 0);
+        input_state in = {};
+        // The frames fill the pipe beyond its buffer, so the write that fails comes in time.
+        for (int i = 0; i < 20; i++) EXPECT_TRUE(frontend_frame(pic.data(), &in));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(frontend_close(), c.message[0] ? -1 : 0) << c.body;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(frontend.record_pipe, nullptr);
+    }
 }
 
 TEST_F(Recorder, MissingToolIsAnError) {

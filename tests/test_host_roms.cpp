@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/game_descriptor.h"
 #include "host/rom_loader.h"
@@ -44,9 +46,30 @@ TEST_F(Roms, ReadRomFileReadsWholeFilesAndReportsMissingOnes) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(read_rom_file(dir.c_str(), "none.bin", &size), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot open " + dir + "/none.bin\n");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(read_rom_file(dir.c_str(), ".", &size), nullptr);   // a folder reads as short
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Only regular files are read: a FIFO would hold the start for ever, a device or a folder
+// has no size that means anything. Each is named with what it is.
+TEST_F(Roms, ReadRomFileRefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(mkfifo((dir + "/fifo.bin").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.bin").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.bin").c_str(), 0755), 0);
+    const struct {
+        const char* name;
+        const char* kind;
+    } cases[] = {
+        {"fifo.bin", "a FIFO"},
+        {"zero.bin", "a character device"},
+        {"folder.bin", "a directory"},
+    };
+    for (auto& c : cases) {
+        uint64_t size = 99;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(read_rom_file(dir.c_str(), c.name, &size), nullptr) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "error: " + dir + "/" + c.name + " is not a regular file (" + c.kind + ")\n");
+        EXPECT_EQ(size, 99u);
+    }
 }
 
 TEST_F(Roms, ProgramImageFollowsTheLayout) {
@@ -95,11 +118,15 @@ TEST_F(Roms, SpritePairFailures) {
         const char* s1;   // nullptr: file missing
         const char* s2;
         const char* messages;   // files named by "cannot open", in order
+        const char* size_fault;  // the line that names a pair of the wrong sizes
     } cases[] = {
-        {nullptr, "bdfh", "s1.bin "},
-        {nullptr, nullptr, "s1.bin s2.bin "},
-        {"ace", "bdfh", ""},                  // two sizes
-        {"acegikmo", "bdfhjlnp", ""},         // more than the image holds with the next pair
+        {nullptr, "bdfh", "s1.bin ", ""},
+        {nullptr, nullptr, "s1.bin s2.bin ", ""},
+        {"ace", "bdfh", "", "error: s1.bin and s2.bin differ in size (3 and 4 bytes)\n"},
+        // more than the image holds with the next pair
+        {"acegikmo", "bdfhjlnp", "",
+         "error: s3.bin and s4.bin (1 bytes each) do not fit in the sprite ROM image: "
+         "2 bytes from offset 16, 16 in all\n"},
     };
     for (auto& c : cases) {
         game_descriptor g = small_game();
@@ -114,6 +141,7 @@ TEST_F(Roms, SpritePairFailures) {
         for (const char* name : {"s1.bin", "s2.bin"})
             if (std::string(c.messages).find(name) != std::string::npos)
                 expected += "error: cannot open " + d + "/" + name + "\n";
+        expected += c.size_fault;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << c.messages;
     }
 }

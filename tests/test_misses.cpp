@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/cpu_state.h"
@@ -191,7 +192,62 @@ TEST_F(Misses, NoFileYetAndAFileThatCannotBeWritten) {
     std::string bad = testing::TempDir() + "no_such_folder_" + std::to_string(getpid()) + "/list";
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(bad.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "skipped without a message";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "error: cannot write " + bad + ": No such file or directory\n");
+}
+
+// The merged list replaces the old one whole, with the old one's permissions; a list that
+// cannot be read or replaced stays exactly as it was, and nothing is left beside it.
+TEST_F(Misses, AListIsReplacedWholeOrNotAtAll) {
+    auto merge = [](const std::string& path) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dump_misses(path.c_str()), 0) << path;
+        testing::internal::GetCapturedStderr();
+    };
+    std::string dir = scratch_dir();
+    std::string list = dir + "/list";
+    write_file(list, "000200\n");
+    chmod(list.c_str(), 0640);
+    exec_record_miss(0x000400);
+    merge(list);
+    EXPECT_EQ(read_file(list), "000200\n000400\n");
+    struct stat st;
+    ASSERT_EQ(stat(list.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // A list reached through a symbolic link is replaced where the link points.
+    std::string link = dir + "/link";
+    ASSERT_EQ(symlink(list.c_str(), link.c_str()), 0);
+    exec_record_miss(0x000600);
+    merge(link);
+    EXPECT_EQ(read_file(list), "000200\n000400\n000600\n");
+    struct stat lst;
+    ASSERT_EQ(lstat(link.c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    remove(link.c_str());
+
+    // A list whose new file cannot be made beside it (its name, 250 characters, has no room
+    // for the temporary suffix) and a list path that names a folder.
+    std::string long_name = dir + "/" + std::string(250, 'n');
+    write_file(long_name, "000200\n");
+    std::string folder = dir + "/folder";
+    mkdir(folder.c_str(), 0755);
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {long_name, "error: cannot write " + long_name + ": File name too long\n"},
+        {folder, "error: " + folder + " is not a regular file (a directory)\n"},
+    };
+    for (auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dump_misses(c.path.c_str()), -1) << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    }
+    EXPECT_EQ(read_file(long_name), "000200\n");
+    program_run ls = run_program({"/bin/ls", "-A", dir, folder});
+    EXPECT_EQ(ls.output, dir + ":\nfolder\nlist\n" + std::string(250, 'n') + "\n\n" + folder +
+                             ":\n");
 }
 
 TEST(CompareU32, OrdersUnsignedValues) {

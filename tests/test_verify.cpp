@@ -327,7 +327,9 @@ TEST(Verify, ReportOfAnUnmatchedRead) {
                   log_row("", "R16 $100002=0") + "\n" + log_row("", "W16 $100000=1234") +
                   "\n"
                   "  D1 native AAAA8001 interp AAAA0000\n" +
-                  disassembly({0x012000, 0x012004, 0x01200A, 0x012010}));
+                  disassembly({0x012000, 0x012004, 0x01200A, 0x012010}) +
+                  "  first difference at $012004  move.w  $100002.l,d1 (instruction 2 of 4)\n"
+                  "  D1 last written at $012004  move.w  $100002.l,d1 (instruction 2 of 4)\n");
     EXPECT_EQ(mem_read16(0x100000), 0);   // the replay's store was only compared
 }
 
@@ -409,11 +411,35 @@ TEST(Verify, LongBlockKeepsFirstAccessesAndLastPcs) {
     }
     expect.push_back("    01210E");
     EXPECT_EQ(pcs, expect);
-    EXPECT_EQ(out.size(), 2u + 64u + 48u);   // no register differs
+    EXPECT_EQ(out.back(), "  first difference at $012108  move.w  d7,(a0)+ (instruction 141 of 143)");
+    EXPECT_EQ(out.size(), 2u + 64u + 48u + 1u);   // no register differs
 
     EXPECT_EQ(mem_read16(0x10018A), 1);      // the native store stands
     EXPECT_EQ(cpu.a_regs[0], 0x10018Cu);
     EXPECT_EQ(cpu.d_regs[7], 0xFFFFu);
+}
+
+// A wrong translation is found from the report: its last lines name the guest instruction
+// that made the first differing access, and the last one that set what differs at the end.
+TEST(Verify, ReportLeadsToTheInstructionAtFault) {
+    struct {
+        unsigned fault;
+        const char* line;
+        const char* shows;
+    } cases[] = {
+        {wrong_value, "  D0 last written at $012000  move.w  #$1234,d0 (instruction 1 of 4)",
+         "a wrong immediate shows at the store, and the register names its load"},
+        {byte_read, "  first difference at $012004  move.w  $100002.l,d1 (instruction 2 of 4)",
+         "a read of the wrong size"},
+        {no_write, "  first difference at $01200A  move.w  d0,$100000.l (instruction 3 of 4)",
+         "a store left out"},
+    };
+    for (auto& c : cases) {
+        verify_machine m;
+        fault = c.fault;
+        std::string out = run_block(copy_routine);
+        EXPECT_NE(out.find(std::string(c.line) + "\n"), std::string::npos) << c.shows << "\n" << out;
+    }
 }
 
 // Only the first 20 mismatches of a run are printed; all are counted.

@@ -1,5 +1,5 @@
-// What a translation was made from: a 64-bit FNV-1a hash of the program ROM image and the
-// system ROM's first 128 KB, both in guest byte order. Routines made from one ROM set are
+// What a translation was made from: a 64-bit FNV-1a hash, taken over 64-bit words, of the
+// program ROM image and the system ROM's first 128 KB, both in guest byte order. Routines made from one ROM set are
 // only run against the same bytes.
 #pragma once
 

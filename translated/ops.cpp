@@ -3,13 +3,13 @@
 #include "translated/ops.h"
 
 uint32_t op_read32(uint32_t ea) {
-    uint32_t hi = tr_rd16(ea);
-    return hi << 16 | tr_rd16(ea + 2);
+    uint32_t hi = mem_read16(ea);
+    return hi << 16 | mem_read16(ea + 2);
 }
 
 void op_write32(uint32_t ea, uint32_t v) {
-    tr_wr16(ea, v >> 16);
-    tr_wr16(ea + 2, v & 0xFFFF);
+    mem_write16(ea, uint16_t(v >> 16));
+    mem_write16(ea + 2, uint16_t(v));
 }
 
 // BCD: destination + source + X and destination - source - X in binary, then corrected
@@ -58,27 +58,30 @@ uint32_t op_nbcd(uint32_t d) { return bcd_subtract<true>(d, 0); }
 // dividend's sign. C is cleared in every case, the zero divisor included; a quotient outside
 // a word (also $80000000 by -1) sets V and keeps the register, N and Z.
 bool op_divs_w(uint32_t divisor, uint32_t* d) {
-    cpu.flag_c = 0;
-    int64_t v = int16_t(divisor);
-    if (v == 0) return false;
-    int64_t dividend = int32_t(*d);
-    int64_t q = dividend / v, r = dividend % v;
-    if (q < -32768 || q > 32767) {
-        cpu.flag_v = 1;
-        return true;
-    }
-    *d = uint32_t(r) << 16 | (uint32_t(q) & 0xFFFF);
-    tr_nz<2>(uint32_t(q));
-    cpu.flag_v = 0;
-    return true;
+    tr_flags f = tr_load_flags();
+    bool nonzero = tr_divs_w(f, divisor, *d);
+    tr_store_flags(f);
+    return nonzero;
 }
 
-uint32_t op_lsl_w(uint32_t v, uint32_t count) { return tr_shift<tr_ls, true, 2>(v, count); }
-uint32_t op_lsr_w(uint32_t v, uint32_t count) { return tr_shift<tr_ls, false, 2>(v, count); }
-uint32_t op_ror_w(uint32_t v, uint32_t count) { return tr_shift<tr_ro, false, 2>(v, count); }
-uint32_t op_roxl_b(uint32_t v, uint32_t count) { return tr_shift<tr_rox, true, 1>(v, count); }
-uint32_t op_roxr_b(uint32_t v, uint32_t count) { return tr_shift<tr_rox, false, 1>(v, count); }
-uint32_t op_roxl_w(uint32_t v, uint32_t count) { return tr_shift<tr_rox, true, 2>(v, count); }
-uint32_t op_roxr_w(uint32_t v, uint32_t count) { return tr_shift<tr_rox, false, 2>(v, count); }
-uint32_t op_asr_l(uint32_t v, uint32_t count) { return tr_shift<tr_as, false, 4>(v, count); }
-uint32_t op_asl_b(uint32_t v, uint32_t count) { return tr_shift<tr_as, true, 1>(v, count); }
+namespace {
+
+// The shift and rotate helpers work on the flags as cpu holds them.
+template <int KIND, bool LEFT, int S> uint32_t shift_helper(uint32_t v, uint32_t count) {
+    tr_flags f = tr_load_flags();
+    uint32_t r = tr_shift<KIND, LEFT, S>(f, v, count);
+    tr_store_flags(f);
+    return r;
+}
+
+}  // namespace
+
+uint32_t op_lsl_w(uint32_t v, uint32_t count) { return shift_helper<tr_ls, true, 2>(v, count); }
+uint32_t op_lsr_w(uint32_t v, uint32_t count) { return shift_helper<tr_ls, false, 2>(v, count); }
+uint32_t op_ror_w(uint32_t v, uint32_t count) { return shift_helper<tr_ro, false, 2>(v, count); }
+uint32_t op_roxl_b(uint32_t v, uint32_t count) { return shift_helper<tr_rox, true, 1>(v, count); }
+uint32_t op_roxr_b(uint32_t v, uint32_t count) { return shift_helper<tr_rox, false, 1>(v, count); }
+uint32_t op_roxl_w(uint32_t v, uint32_t count) { return shift_helper<tr_rox, true, 2>(v, count); }
+uint32_t op_roxr_w(uint32_t v, uint32_t count) { return shift_helper<tr_rox, false, 2>(v, count); }
+uint32_t op_asr_l(uint32_t v, uint32_t count) { return shift_helper<tr_as, false, 4>(v, count); }
+uint32_t op_asl_b(uint32_t v, uint32_t count) { return shift_helper<tr_as, true, 1>(v, count); }

@@ -13,8 +13,9 @@
 
 #define TR_INLINE [[gnu::always_inline]] inline
 
-// Step 1 of every instruction: its cycles and its count, before any of its accesses.
-#define TR_TICK(c) (cpu.cycles += (c), cpu.native_insns += 1)
+// Step 1 of every instruction: its cycles and its count, before any of its accesses. A routine
+// counts in its locals `cycles` and `insns` and stores them with the registers (sync).
+#define TR_TICK(c) (cycles += (c), insns += 1)
 
 // ---- Sizes ---------------------------------------------------------------------------------
 
@@ -28,32 +29,60 @@ TR_INLINE uint32_t tr_sx16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
 TR_INLINE void tr_set8(uint32_t& r, uint32_t v) { r = (r & 0xFFFFFF00u) | (v & 0xFFu); }
 TR_INLINE void tr_set16(uint32_t& r, uint32_t v) { r = (r & 0xFFFF0000u) | (v & 0xFFFFu); }
 
+// ---- Flags in the routine ------------------------------------------------------------------
+// A routine keeps the five flag bytes in a local record, which the compiler holds in host
+// registers, and stores them into cpu wherever something outside the routine may look: before
+// every bus fallback, helper call, exception entry and status-register write, and at every
+// exit. A flag that is overwritten before any of these is never stored at all.
+
+struct tr_flags {
+    uint8_t x, n, z, v, c;
+};
+TR_INLINE tr_flags tr_load_flags() { return {cpu.flag_x, cpu.flag_n, cpu.flag_z, cpu.flag_v, cpu.flag_c}; }
+TR_INLINE void tr_store_flags(const tr_flags& f) {
+    cpu.flag_x = f.x;
+    cpu.flag_n = f.n;
+    cpu.flag_z = f.z;
+    cpu.flag_v = f.v;
+    cpu.flag_c = f.c;
+}
+
 // ---- Guest memory --------------------------------------------------------------------------
 // A byte at ea & $FFFFFF, a word at ea & $FFFFFE (an odd address is served at the even one
 // below), big-endian in the page; a missing page goes to the bus fallback.
 
-TR_INLINE uint32_t tr_rd8(uint32_t ea) {
+// Each access takes the routine's `sync`, which stores the registers and flags it holds in
+// host registers into cpu; it runs only on the way to a fallback, so that the device behind
+// the fallback sees the state of every earlier instruction.
+
+template <class Sync> TR_INLINE uint32_t tr_rd8(Sync&& sync, uint32_t ea) {
     uint32_t a = ea & 0xFFFFFF;
     const uint8_t* p = cpu.read_pages[a >> 16];
     if (p) [[likely]] return p[a & 0xFFFF];
+    sync();
     return mem_fallback_read8(a);
 }
-TR_INLINE uint32_t tr_rd16(uint32_t ea) {
+template <class Sync> TR_INLINE uint32_t tr_rd16(Sync&& sync, uint32_t ea) {
     uint32_t a = ea & 0xFFFFFE;
     const uint8_t* p = cpu.read_pages[a >> 16];
     if (p) [[likely]] {
         uint32_t o = a & 0xFFFF;
         return uint32_t(p[o]) << 8 | p[o + 1];
     }
+    sync();
     return mem_fallback_read16(a);
 }
-TR_INLINE void tr_wr8(uint32_t ea, uint32_t v) {
+template <class Sync> TR_INLINE void tr_wr8(Sync&& sync, uint32_t ea, uint32_t v) {
     uint32_t a = ea & 0xFFFFFF;
     uint8_t* p = cpu.write_pages[a >> 16];
-    if (p) [[likely]] p[a & 0xFFFF] = uint8_t(v);
-    else mem_fallback_write8(a, uint8_t(v));
+    if (p) [[likely]] {
+        p[a & 0xFFFF] = uint8_t(v);
+    } else {
+        sync();
+        mem_fallback_write8(a, uint8_t(v));
+    }
 }
-TR_INLINE void tr_wr16(uint32_t ea, uint32_t v) {
+template <class Sync> TR_INLINE void tr_wr16(Sync&& sync, uint32_t ea, uint32_t v) {
     uint32_t a = ea & 0xFFFFFE;
     uint8_t* p = cpu.write_pages[a >> 16];
     if (p) [[likely]] {
@@ -61,105 +90,116 @@ TR_INLINE void tr_wr16(uint32_t ea, uint32_t v) {
         p[o] = uint8_t(v >> 8);
         p[o + 1] = uint8_t(v);
     } else {
+        sync();
         mem_fallback_write16(a, uint16_t(v));
     }
 }
 
 // 32-bit accesses: the high word at ea, then the low word at ea + 2, each in its own page.
+// op_read32 and op_write32 are the shared helpers; routines carry the same two word accesses
+// inline.
 uint32_t op_read32(uint32_t ea);
 void op_write32(uint32_t ea, uint32_t v);
+template <class Sync> TR_INLINE uint32_t tr_rd32(Sync&& sync, uint32_t ea) {
+    uint32_t hi = tr_rd16(sync, ea);
+    return hi << 16 | tr_rd16(sync, ea + 2);
+}
+template <class Sync> TR_INLINE void tr_wr32(Sync&& sync, uint32_t ea, uint32_t v) {
+    tr_wr16(sync, ea, v >> 16);
+    tr_wr16(sync, ea + 2, v & 0xFFFF);
+}
 // A long stored by MOVE or MOVEM through -(An): the low word (at the higher address) first.
-TR_INLINE void tr_wr32_desc(uint32_t ea, uint32_t v) {
-    tr_wr16(ea + 2, v & 0xFFFF);
-    tr_wr16(ea, v >> 16);
+template <class Sync> TR_INLINE void tr_wr32_desc(Sync&& sync, uint32_t ea, uint32_t v) {
+    tr_wr16(sync, ea + 2, v & 0xFFFF);
+    tr_wr16(sync, ea, v >> 16);
 }
 
-template <int S> TR_INLINE uint32_t tr_rd(uint32_t ea) {
-    if constexpr (S == 1) return tr_rd8(ea);
-    else if constexpr (S == 2) return tr_rd16(ea);
-    else return op_read32(ea);
+template <int S, class Sync> TR_INLINE uint32_t tr_rd(Sync&& sync, uint32_t ea) {
+    if constexpr (S == 1) return tr_rd8(sync, ea);
+    else if constexpr (S == 2) return tr_rd16(sync, ea);
+    else return tr_rd32(sync, ea);
 }
-template <int S> TR_INLINE void tr_wr(uint32_t ea, uint32_t v) {
-    if constexpr (S == 1) tr_wr8(ea, v);
-    else if constexpr (S == 2) tr_wr16(ea, v);
-    else op_write32(ea, v);
+template <int S, class Sync> TR_INLINE void tr_wr(Sync&& sync, uint32_t ea, uint32_t v) {
+    if constexpr (S == 1) tr_wr8(sync, ea, v);
+    else if constexpr (S == 2) tr_wr16(sync, ea, v);
+    else tr_wr32(sync, ea, v);
 }
 
 // ---- Flags ---------------------------------------------------------------------------------
 
-template <int S> TR_INLINE void tr_nz(uint32_t r) {
-    cpu.flag_n = (r & tr_msb<S>) != 0;
-    cpu.flag_z = (r & tr_mask<S>) == 0;
+template <int S> TR_INLINE void tr_nz(tr_flags& f, uint32_t r) {
+    f.n = (r & tr_msb<S>) != 0;
+    f.z = (r & tr_mask<S>) == 0;
 }
 // MOVE, TST, AND, OR, EOR, NOT, CLR, EXT, SWAP, MUL: N and Z from the result, V = C = 0.
-template <int S> TR_INLINE void tr_logic(uint32_t r) {
-    tr_nz<S>(r);
-    cpu.flag_v = 0;
-    cpu.flag_c = 0;
+template <int S> TR_INLINE void tr_logic(tr_flags& f, uint32_t r) {
+    tr_nz<S>(f, r);
+    f.v = 0;
+    f.c = 0;
 }
 
 // ADD: r = d + s; X = C = carry out, V = signed overflow.
-template <int S> TR_INLINE uint32_t tr_add(uint32_t s, uint32_t d) {
+template <int S> TR_INLINE uint32_t tr_add(tr_flags& f, uint32_t s, uint32_t d) {
     uint32_t r = (d + s) & tr_mask<S>;
-    tr_nz<S>(r);
-    cpu.flag_v = (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
-    cpu.flag_c = cpu.flag_x = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>) > tr_mask<S>;
+    tr_nz<S>(f, r);
+    f.v = (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
+    f.c = f.x = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>) > tr_mask<S>;
     return r;
 }
 // SUB and CMP: r = d - s; C = borrow; SUB also sets X.
-template <int S, bool SET_X = true> TR_INLINE uint32_t tr_sub(uint32_t s, uint32_t d) {
+template <int S, bool SET_X = true> TR_INLINE uint32_t tr_sub(tr_flags& f, uint32_t s, uint32_t d) {
     uint32_t r = (d - s) & tr_mask<S>;
-    tr_nz<S>(r);
-    cpu.flag_v = (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0;
-    cpu.flag_c = (s & tr_mask<S>) > (d & tr_mask<S>);
-    if constexpr (SET_X) cpu.flag_x = cpu.flag_c;
+    tr_nz<S>(f, r);
+    f.v = (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0;
+    f.c = (s & tr_mask<S>) > (d & tr_mask<S>);
+    if constexpr (SET_X) f.x = f.c;
     return r;
 }
-template <int S> TR_INLINE void tr_cmp(uint32_t s, uint32_t d) { tr_sub<S, false>(s, d); }
+template <int S> TR_INLINE void tr_cmp(tr_flags& f, uint32_t s, uint32_t d) { tr_sub<S, false>(f, s, d); }
 
 // ADDX, SUBX, NEGX: X comes in; Z is only ever cleared, so a chain over several words tests
 // the whole number.
-template <int S> TR_INLINE uint32_t tr_addx(uint32_t s, uint32_t d) {
-    uint64_t wide = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>) + cpu.flag_x;
+template <int S> TR_INLINE uint32_t tr_addx(tr_flags& f, uint32_t s, uint32_t d) {
+    uint64_t wide = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>) + f.x;
     uint32_t r = uint32_t(wide) & tr_mask<S>;
-    cpu.flag_n = (r & tr_msb<S>) != 0;
-    if (r) cpu.flag_z = 0;
-    cpu.flag_v = (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
-    cpu.flag_c = cpu.flag_x = wide > tr_mask<S>;
+    f.n = (r & tr_msb<S>) != 0;
+    if (r) f.z = 0;
+    f.v = (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
+    f.c = f.x = wide > tr_mask<S>;
     return r;
 }
-template <int S> TR_INLINE uint32_t tr_subx(uint32_t s, uint32_t d) {
-    uint64_t taken = uint64_t(s & tr_mask<S>) + cpu.flag_x;
-    uint32_t r = uint32_t(d - s - cpu.flag_x) & tr_mask<S>;
-    cpu.flag_n = (r & tr_msb<S>) != 0;
-    if (r) cpu.flag_z = 0;
-    cpu.flag_v = (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0;
-    cpu.flag_c = cpu.flag_x = taken > (d & tr_mask<S>);
+template <int S> TR_INLINE uint32_t tr_subx(tr_flags& f, uint32_t s, uint32_t d) {
+    uint64_t taken = uint64_t(s & tr_mask<S>) + f.x;
+    uint32_t r = uint32_t(d - s - f.x) & tr_mask<S>;
+    f.n = (r & tr_msb<S>) != 0;
+    if (r) f.z = 0;
+    f.v = (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0;
+    f.c = f.x = taken > (d & tr_mask<S>);
     return r;
 }
-template <int S> TR_INLINE uint32_t tr_neg(uint32_t d) { return tr_sub<S>(d, 0); }
-template <int S> TR_INLINE uint32_t tr_negx(uint32_t d) { return tr_subx<S>(d, 0); }
+template <int S> TR_INLINE uint32_t tr_neg(tr_flags& f, uint32_t d) { return tr_sub<S>(f, d, 0); }
+template <int S> TR_INLINE uint32_t tr_negx(tr_flags& f, uint32_t d) { return tr_subx<S>(f, d, 0); }
 
 // ---- Conditions ----------------------------------------------------------------------------
 
-TR_INLINE bool tr_cond(unsigned cc) {
+TR_INLINE bool tr_cond(const tr_flags& f, unsigned cc) {
     switch (cc & 15) {
     case 0: return true;                                           // T
     case 1: return false;                                          // F
-    case 2: return !cpu.flag_c && !cpu.flag_z;                     // HI
-    case 3: return cpu.flag_c || cpu.flag_z;                       // LS
-    case 4: return !cpu.flag_c;                                    // CC
-    case 5: return cpu.flag_c;                                     // CS
-    case 6: return !cpu.flag_z;                                    // NE
-    case 7: return cpu.flag_z;                                     // EQ
-    case 8: return !cpu.flag_v;                                    // VC
-    case 9: return cpu.flag_v;                                     // VS
-    case 10: return !cpu.flag_n;                                   // PL
-    case 11: return cpu.flag_n;                                    // MI
-    case 12: return cpu.flag_n == cpu.flag_v;                      // GE
-    case 13: return cpu.flag_n != cpu.flag_v;                      // LT
-    case 14: return !cpu.flag_z && cpu.flag_n == cpu.flag_v;       // GT
-    default: return cpu.flag_z || cpu.flag_n != cpu.flag_v;        // LE
+    case 2: return !f.c && !f.z;                     // HI
+    case 3: return f.c || f.z;                       // LS
+    case 4: return !f.c;                                    // CC
+    case 5: return f.c;                                     // CS
+    case 6: return !f.z;                                    // NE
+    case 7: return f.z;                                     // EQ
+    case 8: return !f.v;                                    // VC
+    case 9: return f.v;                                     // VS
+    case 10: return !f.n;                                   // PL
+    case 11: return f.n;                                    // MI
+    case 12: return f.n == f.v;                      // GE
+    case 13: return f.n != f.v;                      // LT
+    case 14: return !f.z && f.n == f.v;       // GT
+    default: return f.z || f.n != f.v;        // LE
     }
 }
 
@@ -167,14 +207,17 @@ TR_INLINE bool tr_cond(unsigned cc) {
 
 //  CCR  ---xxxxx
 //          XNZVC
-TR_INLINE void tr_set_ccr(uint32_t v) {
-    cpu.flag_x = (v >> 4) & 1;
-    cpu.flag_n = (v >> 3) & 1;
-    cpu.flag_z = (v >> 2) & 1;
-    cpu.flag_v = (v >> 1) & 1;
-    cpu.flag_c = v & 1;
+TR_INLINE void tr_set_ccr(tr_flags& f, uint32_t v) {
+    f.x = (v >> 4) & 1;
+    f.n = (v >> 3) & 1;
+    f.z = (v >> 2) & 1;
+    f.v = (v >> 1) & 1;
+    f.c = v & 1;
 }
-TR_INLINE uint32_t tr_sr() { return cpu_sr_image(cpu); }
+TR_INLINE uint32_t tr_sr(const tr_flags& f) {
+    return uint32_t(cpu.flag_t) << 15 | uint32_t(cpu.flag_s) << 13 | uint32_t(cpu.int_mask & 7) << 8 |
+           uint32_t(f.x) << 4 | uint32_t(f.n) << 3 | uint32_t(f.z) << 2 | uint32_t(f.v) << 1 | f.c;
+}
 
 // ---- Shifts and rotates --------------------------------------------------------------------
 // One shift or rotate of an S-byte value by n (0-63) with all its flags, worked in 64 bits so
@@ -183,7 +226,7 @@ TR_INLINE uint32_t tr_sr() { return cpu_sr_image(cpu); }
 
 enum tr_shift_kind { tr_as, tr_ls, tr_rox, tr_ro };
 
-template <int KIND, bool LEFT, int S> TR_INLINE uint32_t tr_shift(uint32_t v, uint32_t count) {
+template <int KIND, bool LEFT, int S> TR_INLINE uint32_t tr_shift(tr_flags& f, uint32_t v, uint32_t count) {
     constexpr unsigned w = S * 8;
     constexpr uint64_t mask = tr_mask<S>;
     const unsigned n = count & 63;
@@ -194,13 +237,13 @@ template <int KIND, bool LEFT, int S> TR_INLINE uint32_t tr_shift(uint32_t v, ui
         unsigned k = n % (w + 1);
         if (k) {
             constexpr uint64_t ring_mask = (uint64_t(1) << (w + 1)) - 1;
-            uint64_t ring = uint64_t(cpu.flag_x) << w | value;
+            uint64_t ring = uint64_t(f.x) << w | value;
             ring = LEFT ? (ring << k | ring >> (w + 1 - k)) : (ring >> k | ring << (w + 1 - k));
             ring &= ring_mask;
-            cpu.flag_x = (ring >> w) & 1;
+            f.x = (ring >> w) & 1;
             r = ring & mask;
         }
-        c = cpu.flag_x;
+        c = f.x;
     } else if constexpr (KIND == tr_ro) {
         unsigned k = n % w;
         if (k) r = (LEFT ? (value << k | value >> (w - k)) : (value >> k | value << (w - k))) & mask;
@@ -234,11 +277,11 @@ template <int KIND, bool LEFT, int S> TR_INLINE uint32_t tr_shift(uint32_t v, ui
                 c = (KIND == tr_as || n == w) ? ((value >> (w - 1)) & 1) : 0;
             }
         }
-        cpu.flag_x = c;
+        f.x = c;
     }
-    cpu.flag_c = c;
-    cpu.flag_v = vf;
-    tr_nz<S>(uint32_t(r));
+    f.c = c;
+    f.v = vf;
+    tr_nz<S>(f, uint32_t(r));
     return uint32_t(r);
 }
 
@@ -260,27 +303,44 @@ uint32_t op_asl_b(uint32_t v, uint32_t count);
 
 // DIVU.W: false for a zero divisor (nothing changed but C, which the processor clears).
 // An overflow sets V, clears C and keeps the register, N and Z.
-TR_INLINE bool tr_divu_w(uint32_t divisor, uint32_t& d) {
+TR_INLINE bool tr_divu_w(tr_flags& f, uint32_t divisor, uint32_t& d) {
     divisor &= 0xFFFF;
-    cpu.flag_c = 0;
+    f.c = 0;
     if (divisor == 0) return false;
     uint32_t q = d / divisor, r = d % divisor;
     if (q > 0xFFFF) {
-        cpu.flag_v = 1;
+        f.v = 1;
         return true;
     }
     d = r << 16 | q;
-    tr_nz<2>(q);
-    cpu.flag_v = 0;
+    tr_nz<2>(f, q);
+    f.v = 0;
+    return true;
+}
+
+// DIVS.W as op_divs_w computes it, on the routine's flags and register.
+TR_INLINE bool tr_divs_w(tr_flags& f, uint32_t divisor, uint32_t& d) {
+    f.c = 0;
+    int64_t v = int16_t(divisor);
+    if (v == 0) return false;
+    int64_t dividend = int32_t(d);
+    int64_t q = dividend / v, r = dividend % v;
+    if (q < -32768 || q > 32767) {
+        f.v = 1;
+        return true;
+    }
+    d = uint32_t(r) << 16 | (uint32_t(q) & 0xFFFF);
+    tr_nz<2>(f, uint32_t(q));
+    f.v = 0;
     return true;
 }
 
 // MULU.W, MULS.W: the 32-bit product of two words.
-TR_INLINE void tr_mulu_w(uint32_t s, uint32_t& d) {
+TR_INLINE void tr_mulu_w(tr_flags& f, uint32_t s, uint32_t& d) {
     d = (d & 0xFFFF) * (s & 0xFFFF);
-    tr_logic<4>(d);
+    tr_logic<4>(f, d);
 }
-TR_INLINE void tr_muls_w(uint32_t s, uint32_t& d) {
+TR_INLINE void tr_muls_w(tr_flags& f, uint32_t s, uint32_t& d) {
     d = uint32_t(int32_t(int16_t(d)) * int32_t(int16_t(s)));
-    tr_logic<4>(d);
+    tr_logic<4>(f, d);
 }

@@ -83,8 +83,9 @@ bool line_f_free(uint16_t w) {
            w == 0xF518;
 }
 
-std::string dreg(unsigned n) { return fmt("cpu.d_regs[%u]", n & 7); }
-std::string areg(unsigned n) { return fmt("cpu.a_regs[%u]", n & 7); }
+// The guest registers live in the routine's locals D0-D7 and A0-A7 (units.cpp).
+std::string dreg(unsigned n) { return fmt("D%u", n & 7); }
+std::string areg(unsigned n) { return fmt("A%u", n & 7); }
 
 // Byte accesses through A7 step by 2 so that the stack stays even.
 unsigned step_of(int s, unsigned reg) { return s == 1 && (reg & 7) == 7 ? 2 : unsigned(s); }
@@ -137,7 +138,7 @@ std::string source(const guest_insn& i, const m68k_operand& o, int s, std::strin
     case M::imm: return hex(immediate(i, o, s));
     default:
         pre += ea_address(i, o, s, avar);
-        pre += fmt("uint32_t %s = tr_rd<%d>(%s); ", vvar, s, avar);
+        pre += fmt("uint32_t %s = tr_rd<%d>(sync, %s); ", vvar, s, avar);
         return vvar;
     }
 }
@@ -151,7 +152,7 @@ struct location {
     std::string read() const {
         if (o.mode == M::dreg) return s == 4 ? dreg(o.reg) : fmt("(%s & %s)", dreg(o.reg).c_str(), hex(mask_of(s)).c_str());
         if (o.mode == M::areg) return areg(o.reg);
-        return fmt("tr_rd<%d>(a)", s);
+        return fmt("tr_rd<%d>(sync, a)", s);
     }
     std::string write(const std::string& v) const {
         if (o.mode == M::dreg) {
@@ -160,12 +161,14 @@ struct location {
             return fmt("%s = %s; ", dreg(o.reg).c_str(), v.c_str());
         }
         if (o.mode == M::areg) return fmt("%s = %s; ", areg(o.reg).c_str(), v.c_str());
-        return fmt("tr_wr<%d>(a, %s); ", s, v.c_str());
+        return fmt("tr_wr<%d>(sync, a, %s); ", s, v.c_str());
     }
 };
 
 std::string tick(int cycles) { return fmt("TR_TICK(%d); ", cycles); }
-std::string leave(uint32_t pc) { return fmt("cpu.pc = %s; return; ", hex(pc).c_str()); }
+std::string leave(uint32_t pc) { return fmt("sync(); cpu.pc = %s; return; ", hex(pc).c_str()); }
+// The status register is cpu_set_sr's: after it only the next address is stored.
+std::string set_pc(uint32_t pc) { return fmt("cpu.pc = %s; return; ", hex(pc).c_str()); }
 
 const char* alu_name(op o) {
     switch (o) {
@@ -181,9 +184,9 @@ const char* alu_name(op o) {
 // r = d op s with the flags of the operation, as a statement.
 std::string alu(op o, int s) {
     const char* n = alu_name(o);
-    if (n[0] == 'a') return fmt("uint32_t r = tr_add<%d>(sv, d); ", s);
-    if (n[0] == 's') return fmt("uint32_t r = tr_sub<%d>(sv, d); ", s);
-    return fmt("uint32_t r = (d %s sv) & %s; tr_logic<%d>(r); ", n, hex(mask_of(s)).c_str(), s);
+    if (n[0] == 'a') return fmt("uint32_t r = tr_add<%d>(f, sv, d); ", s);
+    if (n[0] == 's') return fmt("uint32_t r = tr_sub<%d>(f, sv, d); ", s);
+    return fmt("uint32_t r = (d %s sv) & %s; tr_logic<%d>(f, r); ", n, hex(mask_of(s)).c_str(), s);
 }
 
 int shift_kind(op o) {
@@ -199,7 +202,8 @@ const char* shift_kind_name(int k) {
     static const char* names[4] = {"tr_as", "tr_ls", "tr_rox", "tr_ro"};
     return names[k];
 }
-// The forms that have a helper of their own.
+// The forms that have a helper of their own; routines call it for a count in a register and
+// carry the same computation inline for an immediate count.
 const char* shift_helper(op o, int s) {
     if (s == 2) {
         if (o == op::lsl) return "op_lsl_w";
@@ -216,9 +220,12 @@ const char* shift_helper(op o, int s) {
     if (s == 4 && o == op::asr) return "op_asr_l";
     return nullptr;
 }
-std::string shift_call(op o, int s, const std::string& v, const std::string& n) {
-    if (const char* h = shift_helper(o, s)) return fmt("%s(%s, %s)", h, v.c_str(), n.c_str());
-    return fmt("tr_shift<%s, %s, %d>(%s, %s)", shift_kind_name(shift_kind(o)),
+// A statement that sets r; the named helpers work on the flags in cpu.
+std::string shift_call(op o, int s, const std::string& v, const std::string& n, bool register_count) {
+    const char* h = register_count ? shift_helper(o, s) : nullptr;
+    if (h)
+        return fmt("tr_store_flags(f); uint32_t r = %s(%s, %s); f = tr_load_flags(); ", h, v.c_str(), n.c_str());
+    return fmt("uint32_t r = tr_shift<%s, %s, %d>(f, %s, %s); ", shift_kind_name(shift_kind(o)),
                shift_left(o) ? "true" : "false", s, v.c_str(), n.c_str());
 }
 
@@ -231,10 +238,10 @@ std::string emit_move(const guest_insn& i) {
     int s = d.size;
     std::string c = tick(insn_cost(i));
     std::string v = source(i, d.src, s, c);
-    c += fmt("uint32_t v = %s; tr_logic<%d>(v); ", v.c_str(), s);
+    c += fmt("uint32_t v = %s; tr_logic<%d>(f, v); ", v.c_str(), s);
     location dst{i, d.dst, s};
     c += dst.address();
-    if (s == 4 && d.dst.mode == M::predec) c += "tr_wr32_desc(a, v); ";
+    if (s == 4 && d.dst.mode == M::predec) c += "tr_wr32_desc(sync, a, v); ";
     else c += dst.write("v");
     return c;
 }
@@ -253,21 +260,21 @@ std::string emit_movem(const guest_insn& i) {
         for (unsigned b = 0; b < 16; b++) {
             if (!(mask >> b & 1)) continue;
             c += fmt("a -= %d; ", s);
-            if (s == 4) c += fmt("tr_wr32_desc(a, %s); ", reg(15 - b).c_str());
-            else c += fmt("tr_wr16(a, %s); ", reg(15 - b).c_str());
+            if (s == 4) c += fmt("tr_wr32_desc(sync, a, %s); ", reg(15 - b).c_str());
+            else c += fmt("tr_wr16(sync, a, %s); ", reg(15 - b).c_str());
         }
         c += fmt("%s = a; ", areg(mem.reg).c_str());
     } else if (d.to_memory) {
         c += ea_address(i, mem, s, "a");
         for (unsigned b = 0; b < 16; b++)
-            if (mask >> b & 1) c += fmt("tr_wr<%d>(a, %s); a += %d; ", s, reg(b).c_str(), s);
+            if (mask >> b & 1) c += fmt("tr_wr<%d>(sync, a, %s); a += %d; ", s, reg(b).c_str(), s);
     } else {
         if (mem.mode == M::postinc) c += fmt("uint32_t a = %s; ", areg(mem.reg).c_str());
         else c += ea_address(i, mem, s, "a");
         for (unsigned b = 0; b < 16; b++) {
             if (!(mask >> b & 1)) continue;
-            if (s == 2) c += fmt("%s = tr_sx16(tr_rd16(a)); a += 2; ", reg(b).c_str());
-            else c += fmt("%s = op_read32(a); a += 4; ", reg(b).c_str());
+            if (s == 2) c += fmt("%s = tr_sx16(tr_rd16(sync, a)); a += 2; ", reg(b).c_str());
+            else c += fmt("%s = tr_rd32(sync, a); a += 4; ", reg(b).c_str());
         }
         if (mem.mode == M::postinc) c += fmt("%s = a; ", areg(mem.reg).c_str());
     }
@@ -285,7 +292,7 @@ std::string emit_data(const guest_insn& i) {
         return c;
     }
     case op::moveq:
-        c += fmt("%s = %s; tr_logic<4>(%s); ", dreg(d.dst.reg).c_str(), hex(sx8(uint32_t(d.quick))).c_str(),
+        c += fmt("%s = %s; tr_logic<4>(f, %s); ", dreg(d.dst.reg).c_str(), hex(sx8(uint32_t(d.quick))).c_str(),
                  dreg(d.dst.reg).c_str());
         return c;
     case op::lea:
@@ -294,7 +301,7 @@ std::string emit_data(const guest_insn& i) {
         return c;
     case op::pea:
         c += ea_address(i, d.src, 4, "a");
-        c += "uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; op_write32(sp, a); ";
+        c += "uint32_t sp = A7 - 4; A7 = sp; tr_wr32(sync, sp, a); ";
         return c;
     case op::exg: {
         auto reg = [](const m68k_operand& o) { return o.mode == M::dreg ? dreg(o.reg) : areg(o.reg); };
@@ -303,51 +310,51 @@ std::string emit_data(const guest_insn& i) {
         return c;
     }
     case op::swap:
-        c += fmt("uint32_t& x = %s; x = x << 16 | x >> 16; tr_logic<4>(x); ", dreg(d.dst.reg).c_str());
+        c += fmt("uint32_t& x = %s; x = x << 16 | x >> 16; tr_logic<4>(f, x); ", dreg(d.dst.reg).c_str());
         return c;
     case op::ext:
-        if (s == 2) c += fmt("uint32_t& x = %s; tr_set16(x, tr_sx8(x)); tr_logic<2>(x); ", dreg(d.dst.reg).c_str());
-        else c += fmt("uint32_t& x = %s; x = tr_sx16(x); tr_logic<4>(x); ", dreg(d.dst.reg).c_str());
+        if (s == 2) c += fmt("uint32_t& x = %s; tr_set16(x, tr_sx8(x)); tr_logic<2>(f, x); ", dreg(d.dst.reg).c_str());
+        else c += fmt("uint32_t& x = %s; x = tr_sx16(x); tr_logic<4>(f, x); ", dreg(d.dst.reg).c_str());
         return c;
     case op::link:
-        c += fmt("uint32_t old = %s; uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; "
-                 "op_write32(sp, old); %s = sp; cpu.a_regs[7] += %s; ",
+        c += fmt("uint32_t old = %s; uint32_t sp = A7 - 4; A7 = sp; "
+                 "tr_wr32(sync, sp, old); %s = sp; A7 += %s; ",
                  areg(d.src.reg).c_str(), areg(d.src.reg).c_str(), hex(sx16(i.ext(1))).c_str());
         return c;
     case op::unlk:
-        c += fmt("uint32_t sp = %s; uint32_t v = op_read32(sp); cpu.a_regs[7] = sp + 4; %s = v; ",
+        c += fmt("uint32_t sp = %s; uint32_t v = tr_rd32(sync, sp); A7 = sp + 4; %s = v; ",
                  areg(d.src.reg).c_str(), areg(d.src.reg).c_str());
         return c;
     case op::clr: {
         location dst{i, d.dst, s};
-        c += dst.address() + dst.write("0") + "tr_logic<1>(0); ";
+        c += dst.address() + dst.write("0") + "tr_logic<1>(f, 0); ";
         return c;
     }
     case op::neg: case op::negx: case op::not_: {
         location dst{i, d.dst, s};
         c += dst.address() + "uint32_t d = " + dst.read() + "; ";
-        if (d.op == op::neg) c += fmt("uint32_t r = tr_neg<%d>(d); ", s);
-        else if (d.op == op::negx) c += fmt("uint32_t r = tr_negx<%d>(d); ", s);
-        else c += fmt("uint32_t r = ~d & %s; tr_logic<%d>(r); ", hex(mask_of(s)).c_str(), s);
+        if (d.op == op::neg) c += fmt("uint32_t r = tr_neg<%d>(f, d); ", s);
+        else if (d.op == op::negx) c += fmt("uint32_t r = tr_negx<%d>(f, d); ", s);
+        else c += fmt("uint32_t r = ~d & %s; tr_logic<%d>(f, r); ", hex(mask_of(s)).c_str(), s);
         return c + dst.write("r");
     }
     case op::tst: {
         std::string v = source(i, d.dst, s, c);
-        return c + fmt("tr_logic<%d>(%s); ", s, v.c_str());
+        return c + fmt("tr_logic<%d>(f, %s); ", s, v.c_str());
     }
     case op::tas: {
         location dst{i, d.dst, 1};
-        c += dst.address() + "uint32_t d = " + dst.read() + "; tr_logic<1>(d); ";
+        c += dst.address() + "uint32_t d = " + dst.read() + "; tr_logic<1>(f, d); ";
         return c + dst.write("d | 0x80");
     }
     case op::nbcd: {
         location dst{i, d.dst, 1};
-        c += dst.address() + "uint32_t d = " + dst.read() + "; uint32_t r = op_nbcd(d); ";
+        c += dst.address() + "uint32_t d = " + dst.read() + "; tr_store_flags(f); uint32_t r = op_nbcd(d); f = tr_load_flags(); ";
         return c + dst.write("r");
     }
     case op::scc: {
         location dst{i, d.dst, 1};
-        c += dst.address() + fmt("uint32_t r = tr_cond(%u) ? 0xFFu : 0u; ", d.cond);
+        c += dst.address() + fmt("uint32_t r = tr_cond(f, %u) ? 0xFFu : 0u; ", d.cond);
         return c + dst.write("r");
     }
     case op::add: case op::sub: case op::and_: case op::or_: case op::eor:
@@ -379,57 +386,60 @@ std::string emit_data(const guest_insn& i) {
         std::string v = source(i, d.src, s, c);
         c += "uint32_t sv = " + v + "; ";
         std::string w = source(i, d.dst, s, c, "a", "dv");
-        return c + fmt("tr_cmp<%d>(sv, %s); ", s, w.c_str());
+        return c + fmt("tr_cmp<%d>(f, sv, %s); ", s, w.c_str());
     }
     case op::cmpa: {
         std::string v = source(i, d.src, s, c);
         if (s == 2) v = "tr_sx16(" + v + ")";
-        return c + fmt("tr_cmp<4>(%s, %s); ", v.c_str(), areg(d.dst.reg).c_str());
+        return c + fmt("tr_cmp<4>(f, %s, %s); ", v.c_str(), areg(d.dst.reg).c_str());
     }
     case op::cmpm: {
         std::string v = source(i, d.src, s, c);
         c += "uint32_t sv = " + v + "; ";
         std::string w = source(i, d.dst, s, c, "a", "dv");
-        return c + fmt("tr_cmp<%d>(sv, %s); ", s, w.c_str());
+        return c + fmt("tr_cmp<%d>(f, sv, %s); ", s, w.c_str());
     }
     case op::addx: case op::subx: case op::abcd: case op::sbcd: {
-        std::string f = d.op == op::addx ? fmt("tr_addx<%d>", s)
-                      : d.op == op::subx ? fmt("tr_subx<%d>", s)
-                      : d.op == op::abcd ? std::string("op_abcd") : std::string("op_sbcd");
+        std::string fn = d.op == op::addx ? fmt("tr_addx<%d>(f, ", s)
+                      : d.op == op::subx ? fmt("tr_subx<%d>(f, ", s)
+                      : d.op == op::abcd ? std::string("op_abcd(") : std::string("op_sbcd(");
         std::string v = source(i, d.src, s, c);
         c += "uint32_t sv = " + v + "; ";
         location dst{i, d.dst, s};
         c += dst.address() + "uint32_t d = " + dst.read() + "; ";
-        c += "uint32_t r = " + f + "(sv, d); ";
+        bool helper = d.op == op::abcd || d.op == op::sbcd;
+        if (helper) c += "tr_store_flags(f); ";
+        c += "uint32_t r = " + fn + "sv, d); ";
+        if (helper) c += "f = tr_load_flags(); ";
         return c + dst.write("r");
     }
     case op::mulu: case op::muls: {
         std::string v = source(i, d.src, 2, c);
-        return c + fmt("%s(%s, %s); ", d.op == op::mulu ? "tr_mulu_w" : "tr_muls_w", v.c_str(),
+        return c + fmt("%s(f, %s, %s); ", d.op == op::mulu ? "tr_mulu_w" : "tr_muls_w", v.c_str(),
                        dreg(d.dst.reg).c_str());
     }
     case op::divu: case op::divs: {
         std::string v = source(i, d.src, 2, c);
-        if (d.op == op::divu) c += fmt("if (!tr_divu_w(%s, %s)) { ", v.c_str(), dreg(d.dst.reg).c_str());
-        else c += fmt("if (!op_divs_w(%s, &%s)) { ", v.c_str(), dreg(d.dst.reg).c_str());
-        return c + fmt("cpu_exception(%d, %s); return; } ", vector_zero_divide, hex(i.next()).c_str());
+        if (d.op == op::divu) c += fmt("if (!tr_divu_w(f, %s, %s)) { ", v.c_str(), dreg(d.dst.reg).c_str());
+        else c += fmt("if (!tr_divs_w(f, %s, %s)) { ", v.c_str(), dreg(d.dst.reg).c_str());
+        return c + fmt("sync(); cpu_exception(%d, %s); return; } ", vector_zero_divide, hex(i.next()).c_str());
     }
     case op::chk: {
         std::string v = source(i, d.src, 2, c);
         c += fmt("int16_t bound = int16_t(%s); int16_t dn = int16_t(%s); ", v.c_str(), dreg(d.dst.reg).c_str());
-        c += "cpu.flag_z = dn == 0; cpu.flag_v = 0; cpu.flag_c = 0; ";
-        return c + fmt("if (dn < 0 || dn > bound) { cpu.flag_n = dn < 0; cpu_exception(%d, %s); return; } ",
+        c += "f.z = dn == 0; f.v = 0; f.c = 0; ";
+        return c + fmt("if (dn < 0 || dn > bound) { f.n = dn < 0; sync(); cpu_exception(%d, %s); return; } ",
                        vector_chk, hex(i.next()).c_str());
     }
     case op::movep: {
         if (d.to_memory) {
             c += ea_address(i, d.dst, s, "a");
             c += fmt("uint32_t v = %s; ", dreg(d.src.reg).c_str());
-            for (int k = 0; k < s; k++) c += fmt("tr_wr8(a + %d, v >> %d); ", 2 * k, 8 * (s - 1 - k));
+            for (int k = 0; k < s; k++) c += fmt("tr_wr8(sync, a + %d, v >> %d); ", 2 * k, 8 * (s - 1 - k));
         } else {
             c += ea_address(i, d.src, s, "a");
             c += "uint32_t v = 0; ";
-            for (int k = 0; k < s; k++) c += fmt("v = v << 8 | tr_rd8(a + %d); ", 2 * k);
+            for (int k = 0; k < s; k++) c += fmt("v = v << 8 | tr_rd8(sync, a + %d); ", 2 * k);
             location dst{i, d.dst, s};
             c += dst.write("v");
         }
@@ -444,9 +454,9 @@ std::string emit_data(const guest_insn& i) {
             std::string w = d.dst.mode == M::imm ? hex(immediate(i, d.dst, 1)) : std::string();
             if (d.dst.mode == M::imm) c += "uint32_t d = " + w + "; ";
             else c += dst.address() + "uint32_t d = " + dst.read() + "; ";
-            return c + "cpu.flag_z = !((d >> bit) & 1); ";
+            return c + "f.z = !((d >> bit) & 1); ";
         }
-        c += dst.address() + "uint32_t d = " + dst.read() + "; cpu.flag_z = !((d >> bit) & 1); ";
+        c += dst.address() + "uint32_t d = " + dst.read() + "; f.z = !((d >> bit) & 1); ";
         const char* e = d.op == op::bchg ? "d ^ (1u << bit)" : d.op == op::bclr ? "d & ~(1u << bit)" : "d | (1u << bit)";
         return c + dst.write(e);
     }
@@ -455,18 +465,18 @@ std::string emit_data(const guest_insn& i) {
         if (d.src.mode == M::none) {
             location dst{i, d.dst, 2};
             c += dst.address() + "uint32_t d = " + dst.read() + "; ";
-            c += "uint32_t r = " + shift_call(d.op, 2, "d", "1") + "; ";
+            c += shift_call(d.op, 2, "d", "1", false);
             return c + dst.write("r");
         }
         std::string n;
         if (d.src.mode == M::dreg) {
-            c += fmt("uint32_t n = %s & 63; cpu.cycles += 2 * n; ", dreg(d.src.reg).c_str());
+            c += fmt("uint32_t n = %s & 63; cycles += 2 * n; ", dreg(d.src.reg).c_str());
             n = "n";
         } else {
             n = fmt("%d", d.quick);
         }
         location dst{i, d.dst, s};
-        c += "uint32_t r = " + shift_call(d.op, s, dst.read(), n) + "; ";
+        c += shift_call(d.op, s, dst.read(), n, d.src.mode == M::dreg);
         return c + dst.write("r");
     }
     default: return c;
@@ -479,7 +489,7 @@ std::string transfer(const guest_insn& i, uint32_t target, const std::function<b
     if (!held(target)) return leave(target);
     std::string c;
     if (target <= i.pc)
-        c += fmt("if (cpu.cycles >= cpu.cycle_target) { cpu.pc = %s; return; } ", hex(target).c_str());
+        c += fmt("if (cycles >= cpu.cycle_target) { sync(); cpu.pc = %s; return; } ", hex(target).c_str());
     return c + "goto " + emit_label(target) + "; ";
 }
 
@@ -489,75 +499,75 @@ std::string emit_control(const guest_insn& i, const std::function<bool(uint32_t)
     switch (d.op) {
     case op::bra: return tick(10) + transfer(i, i.target, held);
     case op::bcc:
-        return fmt("if (tr_cond(%u)) { ", d.cond) + tick(10) + transfer(i, i.target, held) + "} " +
+        return fmt("if (tr_cond(f, %u)) { ", d.cond) + tick(10) + transfer(i, i.target, held) + "} " +
                tick(d.quick ? 8 : 12);
     case op::dbcc:
         // DBcc: the condition true falls through (14); else Dn.W - 1, looping (10) unless the
         // count expired (14).
-        return fmt("if (tr_cond(%u)) { ", d.cond) + tick(14) + "} else { " +
+        return fmt("if (tr_cond(f, %u)) { ", d.cond) + tick(14) + "} else { " +
                fmt("uint32_t n = (%s - 1) & 0xFFFF; tr_set16(%s, n); ", dreg(d.src.reg).c_str(),
                    dreg(d.src.reg).c_str()) +
                "if (n == 0xFFFF) { " + tick(14) + "} else { " + tick(10) +
                transfer(i, i.target, held) + "} } ";
     case op::bsr:
-        return tick(18) + "uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; op_write32(sp, " + next +
+        return tick(18) + "uint32_t sp = A7 - 4; A7 = sp; tr_wr32(sync, sp, " + next +
                "); " + leave(i.target);
     case op::jsr: {
         std::string c = tick(insn_cost(i)) + ea_address(i, d.src, 4, "t");
-        return c + "uint32_t sp = cpu.a_regs[7] - 4; cpu.a_regs[7] = sp; op_write32(sp, " + next +
-               "); cpu.pc = t; return; ";
+        return c + "uint32_t sp = A7 - 4; A7 = sp; tr_wr32(sync, sp, " + next +
+               "); sync(); cpu.pc = t; return; ";
     }
-    case op::jmp: return tick(insn_cost(i)) + ea_address(i, d.src, 4, "t") + "cpu.pc = t; return; ";
+    case op::jmp: return tick(insn_cost(i)) + ea_address(i, d.src, 4, "t") + "sync(); cpu.pc = t; return; ";
     case op::rts:
-        return tick(16) + "uint32_t sp = cpu.a_regs[7]; uint32_t v = op_read32(sp); cpu.a_regs[7] = sp + 4; "
-                          "cpu.pc = v; return; ";
+        return tick(16) + "uint32_t sp = A7; uint32_t v = tr_rd32(sync, sp); A7 = sp + 4; "
+                          "sync(); cpu.pc = v; return; ";
     case op::rte:
-        return tick(20) + "uint32_t sp = cpu.a_regs[7]; uint32_t sr = tr_rd16(sp); cpu.a_regs[7] = sp + 2; "
-                          "uint32_t v = op_read32(sp + 2); cpu.a_regs[7] = sp + 6; cpu.pc = v; "
-                          "cpu_set_sr(sr); return; ";
+        return tick(20) + "uint32_t sp = A7; uint32_t sr = tr_rd16(sync, sp); A7 = sp + 2; "
+                          "uint32_t v = tr_rd32(sync, sp + 2); A7 = sp + 6; cpu.pc = v; "
+                          "sync(); cpu_set_sr(sr); return; ";
     case op::rtr:
-        return tick(20) + "uint32_t sp = cpu.a_regs[7]; uint32_t ccr = tr_rd16(sp); cpu.a_regs[7] = sp + 2; "
-                          "uint32_t v = op_read32(sp + 2); cpu.a_regs[7] = sp + 6; tr_set_ccr(ccr); "
-                          "cpu.pc = v; return; ";
-    case op::trap: return tick(4) + fmt("cpu_exception(%d, %s); return; ", vector_trap_base + (d.quick & 15), next.c_str());
+        return tick(20) + "uint32_t sp = A7; uint32_t ccr = tr_rd16(sync, sp); A7 = sp + 2; "
+                          "uint32_t v = tr_rd32(sync, sp + 2); A7 = sp + 6; tr_set_ccr(f, ccr); "
+                          "sync(); cpu.pc = v; return; ";
+    case op::trap: return tick(4) + fmt("sync(); cpu_exception(%d, %s); return; ", vector_trap_base + (d.quick & 15), next.c_str());
     case op::trapv:
         // 4 when it does not trap; a trap costs the exception's 34 alone.
-        return fmt("if (cpu.flag_v) { %scpu_exception(%d, %s); return; } ", tick(0).c_str(), vector_trapv, next.c_str()) +
+        return fmt("if (f.v) { %ssync(); cpu_exception(%d, %s); return; } ", tick(0).c_str(), vector_trapv, next.c_str()) +
                tick(4);
     case op::nop: return tick(4);
     case op::illegal: case op::illegal_insn:
-        return tick(0) + fmt("cpu_exception(%d, %s); return; ", vector_illegal, hex(i.pc).c_str());
-    case op::line_a: return tick(4) + fmt("cpu_exception(%d, %s); return; ", vector_line_a, hex(i.pc).c_str());
+        return tick(0) + fmt("sync(); cpu_exception(%d, %s); return; ", vector_illegal, hex(i.pc).c_str());
+    case op::line_a: return tick(4) + fmt("sync(); cpu_exception(%d, %s); return; ", vector_line_a, hex(i.pc).c_str());
     case op::line_f:
         return tick(line_f_free(i.w[0]) ? 0 : 4) +
-               fmt("cpu_exception(%d, %s); return; ", vector_line_f, hex(i.pc).c_str());
+               fmt("sync(); cpu_exception(%d, %s); return; ", vector_line_f, hex(i.pc).c_str());
     case op::move_to_sr: {
         std::string c = tick(insn_cost(i));
         std::string v = source(i, d.src, 2, c);
-        return c + "cpu_set_sr(" + v + "); " + leave(i.next());
+        return c + "sync(); cpu_set_sr(" + v + "); " + set_pc(i.next());
     }
     case op::andi_sr: case op::ori_sr: case op::eori_sr: {
         const char* o = d.op == op::andi_sr ? "&" : d.op == op::ori_sr ? "|" : "^";
-        return tick(20) + fmt("cpu_set_sr(tr_sr() %s %s); ", o, hex(i.ext(1)).c_str()) + leave(i.next());
+        return tick(20) + fmt("sync(); cpu_set_sr(tr_sr(f) %s %s); ", o, hex(i.ext(1)).c_str()) + set_pc(i.next());
     }
     case op::move_to_ccr: {
         std::string c = tick(insn_cost(i));
         std::string v = source(i, d.src, 2, c);
-        return c + "tr_set_ccr(" + v + "); ";
+        return c + "tr_set_ccr(f, " + v + "); ";
     }
     case op::andi_ccr: case op::ori_ccr: case op::eori_ccr: {
         const char* o = d.op == op::andi_ccr ? "&" : d.op == op::ori_ccr ? "|" : "^";
-        return tick(20) + fmt("tr_set_ccr(tr_sr() %s %s); ", o, hex(i.ext(1) & 0xFF).c_str());
+        return tick(20) + fmt("tr_set_ccr(f, tr_sr(f) %s %s); ", o, hex(i.ext(1) & 0xFF).c_str());
     }
     case op::move_from_sr: {
         location dst{i, d.dst, 2};
-        return tick(insn_cost(i)) + dst.address() + dst.write("tr_sr()");
+        return tick(insn_cost(i)) + dst.address() + dst.write("tr_sr(f)");
     }
     case op::move_to_usp:
-        return tick(4) + fmt("if (cpu.flag_s) cpu.other_sp = %s; else cpu.a_regs[7] = %s; ",
+        return tick(4) + fmt("if (cpu.flag_s) cpu.other_sp = %s; else A7 = %s; ",
                              areg(d.src.reg).c_str(), areg(d.src.reg).c_str());
     case op::move_from_usp:
-        return tick(4) + fmt("%s = cpu.flag_s ? cpu.other_sp : cpu.a_regs[7]; ", areg(d.dst.reg).c_str());
+        return tick(4) + fmt("%s = cpu.flag_s ? cpu.other_sp : A7; ", areg(d.dst.reg).c_str());
     case op::stop: case op::reset:
         // The interpreter runs these: the routine ends before them.
         return leave(i.pc);

@@ -2,6 +2,7 @@
 //
 //   halvorn_translate --rom-path DIR [--bios-path DIR] [--bios FILE] [--entries LIST]...
 //                     --out DIR [--name NAME] [--single]
+//   halvorn_translate --program FILE [--entries LIST]... --out DIR [--name NAME]
 //
 // Entries come from the vectors of the system ROM and of the game, from the lists (one hex
 // guest address per line, as --dump-misses writes them) and from everything the code shows.
@@ -31,13 +32,15 @@ constexpr size_t list_line_size = 256;
 
 const char* usage =
     "usage: halvorn_translate --rom-path DIR [--bios-path DIR] [--bios FILE] "
-    "[--entries LIST]... --out DIR [--name NAME] [--single]\n";
+    "[--entries LIST]... --out DIR [--name NAME] [--single]\n"
+    "       halvorn_translate --program FILE [--entries LIST]... --out DIR [--name NAME]\n";
 
 struct options {
     const char* rom_path = nullptr;
     const char* bios_path = nullptr;
     const char* bios = "sysprog-a.bin";
     const char* out = nullptr;
+    const char* program = nullptr;   // a flat image at $000000 in place of a ROM set
     std::string name;
     bool single = false;
     std::vector<const char*> lists;
@@ -52,6 +55,7 @@ bool parse(int argc, char** argv, options& o) {
         else if (a == "--bios-path" && has_value) o.bios_path = argv[++k];
         else if (a == "--bios" && has_value) o.bios = argv[++k];
         else if (a == "--out" && has_value) o.out = argv[++k];
+        else if (a == "--program" && has_value) o.program = argv[++k];
         else if (a == "--name" && has_value) o.name = argv[++k];
         else if (a == "--entries" && has_value) o.lists.push_back(argv[++k]);
         else {
@@ -59,11 +63,35 @@ bool parse(int argc, char** argv, options& o) {
             return false;
         }
     }
-    if (!o.rom_path || !o.out) {
+    if ((!o.rom_path && !o.program) || !o.out) {
         fputs(usage, stderr);
         return false;
     }
     if (!o.bios_path) o.bios_path = o.rom_path;
+    return true;
+}
+
+// A flat guest program for $000000 (a test fixture or a benchmark), padded with $FF to the
+// program ROM's megabyte, with an empty system ROM beside it.
+bool load_flat_program(const char* path, uint8_t** program, uint8_t** system, uint64_t* system_size) {
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        fprintf(stderr, "error: cannot open %s\n", path);
+        return false;
+    }
+    *program = static_cast<uint8_t*>(host_alloc(swc12_descriptor.program_rom_size));
+    memset(*program, 0xFF, swc12_descriptor.program_rom_size);
+    size_t n = fread(*program, 1, swc12_descriptor.program_rom_size, f);
+    bool whole = fgetc(f) == EOF && !ferror(f);
+    fclose(f);
+    if (n == 0 || !whole) {
+        fprintf(stderr, "error: %s is empty or larger than the program ROM's %u bytes\n", path,
+                swc12_descriptor.program_rom_size);
+        return false;
+    }
+    *system_size = system_rom_min;
+    *system = static_cast<uint8_t*>(host_alloc(system_rom_min));
+    memset(*system, 0xFF, system_rom_min);
     return true;
 }
 
@@ -130,18 +158,24 @@ int main(int argc, char** argv) {
     options o;
     if (!parse(argc, argv, o)) return 2;
 
-    uint8_t* program = load_program_rom(o.rom_path, &swc12_descriptor);
+    uint8_t* program = nullptr;
+    uint8_t* system = nullptr;
     uint64_t system_size = 0;
-    uint8_t* system = read_rom_file(o.bios_path, o.bios, &system_size);
-    if (!program || !system) {
-        fprintf(stderr, "error: missing ROM files in %s; see docs/running.md for the expected set\n", o.rom_path);
-        return 1;
+    if (o.program) {
+        if (!load_flat_program(o.program, &program, &system, &system_size)) return 1;
+    } else {
+        program = load_program_rom(o.rom_path, &swc12_descriptor);
+        system = read_rom_file(o.bios_path, o.bios, &system_size);
+        if (!program || !system) {
+            fprintf(stderr, "error: missing ROM files in %s; see docs/running.md for the expected set\n", o.rom_path);
+            return 1;
+        }
+        if (system_size < system_rom_min) {
+            fprintf(stderr, "error: %s is not a 128 KB system ROM\n", o.bios);
+            return 1;
+        }
+        swap_bytes16(system, system_rom_min);
     }
-    if (system_size < system_rom_min) {
-        fprintf(stderr, "error: %s is not a 128 KB system ROM\n", o.bios);
-        return 1;
-    }
-    swap_bytes16(system, system_rom_min);
 
     code_image image{program, swc12_descriptor.program_rom_size, system, system_size};
     // The bus serves the disassembly of the comments.

@@ -1,6 +1,7 @@
 #include "translator/units.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,49 @@ int group_of(const routine& r) {
     }
 }
 
+
+// The guest registers a routine's code names: it keeps them in locals, which the compiler
+// holds in host registers, loads them at the start and stores the ones it changes wherever
+// something outside the routine may look (sync).
+bool is_register_at(const std::string& body, size_t at) {
+    auto word = [&](size_t k) { return isalnum(uint8_t(body[k])) || body[k] == '_'; };
+    return at + 1 < body.size() && (body[at] == 'D' || body[at] == 'A') && body[at + 1] >= '0' &&
+           body[at + 1] <= '7' && (at == 0 || !word(at - 1)) && (at + 2 >= body.size() || !word(at + 2));
+}
+
+// Every register the code names, and the ones it writes. The emitter writes a register only
+// in these forms: an assignment (=, +=, -=), tr_set8/tr_set16 on it, a reference bound to it,
+// and the multiply and divide forms that take it as their last argument.
+void registers_of(const std::string& body, std::vector<std::string>& named, std::vector<std::string>& written) {
+    bool seen[16] = {}, changed[16] = {};
+    for (size_t at = 0; at + 1 < body.size(); at++) {
+        if (!is_register_at(body, at)) continue;
+        int index = (body[at] == 'A' ? 8 : 0) + (body[at + 1] - '0');
+        seen[index] = true;
+        size_t after = at + 2;
+        while (after < body.size() && body[after] == ' ') after++;
+        std::string next = body.substr(after, 2);
+        bool assigned = (next.size() == 2 && next[0] == '=' && next[1] != '=') || next == "+=" || next == "-=";
+        bool set = (at >= 8 && body.compare(at - 8, 8, "tr_set8(") == 0) ||
+                   (at >= 9 && body.compare(at - 9, 9, "tr_set16(") == 0);
+        bool bound = at >= 14 && body.compare(at - 14, 14, "uint32_t& x = ") == 0;
+        bool last_argument = after < body.size() && body[after] == ')' && at >= 2 &&
+                             body.compare(at - 2, 2, ", ") == 0 &&
+                             body.rfind("_w(f, ", at) != std::string::npos &&
+                             body.rfind("_w(f, ", at) > body.rfind(';', at);
+        if (assigned || set || bound || last_argument) changed[index] = true;
+    }
+    for (int k = 0; k < 16; k++) {
+        std::string name = std::string(1, k < 8 ? 'D' : 'A') + char('0' + k % 8);
+        if (seen[k]) named.push_back(name);
+        if (changed[k]) written.push_back(name);
+    }
+}
+
+std::string register_field(const std::string& name) {
+    return std::string(name[0] == 'D' ? "cpu.d_regs[" : "cpu.a_regs[") + name[1] + "]";
+}
+
 }  // namespace
 
 std::string unit_prologue(const std::string& ns) {
@@ -84,21 +128,29 @@ std::string routine_function(const routine& r) {
 std::string routine_source(insn_cache& cache, const routine& r, const std::string& function) {
     std::unordered_set<uint32_t> held(r.insns.begin(), r.insns.end());
     auto holds = [&](uint32_t a) { return held.count(a) != 0; };
-    std::string s = "void " + function + "() {\n    switch (cpu.pc) {\n";
-    for (uint32_t e : r.entries) s += "    case " + hex(e) + ": goto " + emit_label(e) + ";\n";
-    s += "    default: fatal_wrong_entry(cpu.pc);\n    }\n";
+    std::string body;
     for (size_t k = 0; k < r.insns.size(); k++) {
         const guest_insn& i = cache.get(r.insns[k]);
-        emit_insn(s, i, holds, disassembly(i).c_str());
+        emit_insn(body, i, holds, disassembly(i).c_str());
         bool runs_on = i.flow == flow_next || i.flow == flow_cond;
         if (!runs_on) continue;
         bool next_is_here = k + 1 < r.insns.size() && r.insns[k + 1] == i.next();
         if (next_is_here) continue;
-        if (holds(i.next())) s += "    goto " + emit_label(i.next()) + ";\n";
-        else s += "    cpu.pc = " + hex(i.next()) + "; return;\n";
+        if (holds(i.next())) body += "    goto " + emit_label(i.next()) + ";\n";
+        else body += "    sync(); cpu.pc = " + hex(i.next()) + "; return;\n";
     }
-    s += "}\n\n";
-    return s;
+    std::vector<std::string> named, written;
+    registers_of(body, named, written);
+    std::string s = "void " + function + "() {\n    tr_flags f = tr_load_flags();\n";
+    s += "    int64_t cycles = cpu.cycles;\n    uint64_t insns = cpu.native_insns;\n";
+    for (const std::string& g : named) s += "    uint32_t " + g + " = " + register_field(g) + ";\n";
+    s += "    auto sync = [&] {\n";
+    for (const std::string& g : written) s += "        " + register_field(g) + " = " + g + ";\n";
+    s += "        tr_store_flags(f);\n        cpu.cycles = cycles;\n        cpu.native_insns = insns;\n    };\n";
+    s += "    switch (cpu.pc) {\n";
+    for (uint32_t e : r.entries) s += "    case " + hex(e) + ": goto " + emit_label(e) + ";\n";
+    s += "    default: fatal_wrong_entry(cpu.pc);\n    }\n";
+    return s + body + "}\n\n";
 }
 
 bool write_units(insn_cache& cache, const translation_plan& plan, const unit_options& o) {

@@ -63,7 +63,8 @@ info=$(ffprobe -v error -count_frames -select_streams v:0 \
   -show_entries stream=width,height,nb_read_frames -of csv=p=0 "$clip")
 [ "$info" = "640,448,30" ] || fail "ffprobe: $info (expected 640,448,30)"
 
-# 3. A recorder that ends at once does not take the program with it.
+# 3. A recorder that ends at once does not take the program with it: the run goes to its end,
+#    and the recording it did not get is reported with status 1.
 cat >"$work/bin/ffmpeg" <<'SH'
 #!/bin/sh
 exit 0
@@ -71,7 +72,10 @@ SH
 PATH="$work/bin:$PATH" "$HALVORN" --rom-path "$HALVORN_ROM_DIR" --headless --frames 20 \
   --record "$work/x.mp4" 2>"$work/early.err"
 status=$?
-[ $status -eq 0 ] || fail "early recorder exit: status $status"
+[ $status -eq 1 ] || fail "early recorder exit: status $status"
+grep -qx "error: ffmpeg for --record stopped taking frames after 0 of 20 (Broken pipe); $work/x.mp4 is not a complete recording" \
+  "$work/early.err" || fail "early recorder exit: $(cat "$work/early.err")"
+grep -q '^\[exec\] native blocks' "$work/early.err" || fail "early recorder exit: the run did not end normally"
 
 # 4. The WAV file: sox reads its rate, channels and length; the header carries the sizes.
 "$HALVORN" --rom-path "$HALVORN_ROM_DIR" --headless --frames 60 --wav "$work/a.wav" 2>"$work/wav.err" ||

@@ -13,16 +13,16 @@ frame=380
   --screenshot "$frame:$work/shot.png" 2>"$work/run.err" &
 prog=$!
 pids+=($prog)
-wid=$(timeout 20 xdotool search --sync --name '^Steelwind Clash$' | head -n1)
-[ -n "$wid" ] || fail "no window: $(cat "$work/run.err")"
-for _ in $(seq 3000); do
-  grep -q "frame $frame -> " "$work/run.err" && break
+wid=$(find_window "$prog" 'Steelwind Clash' 60) || fail "no window: $(cat "$work/run.err")"
+shot_taken() {
+  grep -q "frame $frame -> " "$work/run.err" && return 0
   kill -0 "$prog" 2>/dev/null || fail "the run ended early: $(cat "$work/run.err")"
-  sleep 0.01
-done
-grep -q "frame $frame -> " "$work/run.err" || fail "no screenshot of frame $frame"
-import -window "$wid" "$work/window.png" || fail "cannot capture the window"
-wait "$prog" || fail "status $?: $(cat "$work/run.err")"
+  return 1
+}
+wait_for 120 shot_taken || fail "no screenshot of frame $frame"
+window_alive "$wid" || fail "the window went away: $(cat "$work/run.err")"
+timeout 30 import -window "$wid" "$work/window.png" || fail "cannot capture the window"
+wait_pid "$prog" 60 || fail "status $?: $(cat "$work/run.err")"
 
 size=$(identify -format '%wx%h' "$work/window.png")
 [ "$size" = 320x224 ] || fail "window picture $size at scale 1"

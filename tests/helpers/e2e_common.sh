@@ -1,5 +1,7 @@
 # Sourced by the end-to-end scripts: a scratch folder ($work) removed on exit; fail, which
-# reports a failed check and counts it; finish NAME, which ends the script by that count.
+# reports a failed check and counts it; finish NAME, which ends the script by that count;
+# wait_for and wait_pid (waits.sh).
+. "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
