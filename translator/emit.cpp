@@ -427,8 +427,8 @@ std::string emit_data(const guest_insn& i) {
     case op::chk: {
         std::string v = source(i, d.src, 2, c);
         c += fmt("int16_t bound = int16_t(%s); int16_t dn = int16_t(%s); ", v.c_str(), dreg(d.dst.reg).c_str());
-        c += "f.z = dn == 0; f.v = 0; f.c = 0; ";
-        return c + fmt("if (dn < 0 || dn > bound) { f.n = dn < 0; sync(); cpu_exception(%d, %s); return; } ",
+        c += "f.z = uint16_t(dn); f.v = 0; f.c = 0; ";
+        return c + fmt("if (dn < 0 || dn > bound) { f.n = dn; sync(); cpu_exception(%d, %s); return; } ",
                        vector_chk, hex(i.next()).c_str());
     }
     case op::movep: {
@@ -454,9 +454,9 @@ std::string emit_data(const guest_insn& i) {
             std::string w = d.dst.mode == M::imm ? hex(immediate(i, d.dst, 1)) : std::string();
             if (d.dst.mode == M::imm) c += "uint32_t d = " + w + "; ";
             else c += dst.address() + "uint32_t d = " + dst.read() + "; ";
-            return c + "f.z = !((d >> bit) & 1); ";
+            return c + "f.z = (d >> bit) & 1; ";
         }
-        c += dst.address() + "uint32_t d = " + dst.read() + "; f.z = !((d >> bit) & 1); ";
+        c += dst.address() + "uint32_t d = " + dst.read() + "; f.z = (d >> bit) & 1; ";
         const char* e = d.op == op::bchg ? "d ^ (1u << bit)" : d.op == op::bclr ? "d & ~(1u << bit)" : "d | (1u << bit)";
         return c + dst.write(e);
     }

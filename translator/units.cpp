@@ -144,7 +144,7 @@ std::string routine_source(insn_cache& cache, const routine& r, const std::strin
     std::string s = "void " + function + "() {\n    tr_flags f = tr_load_flags();\n";
     s += "    int64_t cycles = cpu.cycles;\n    uint64_t insns = cpu.native_insns;\n";
     for (const std::string& g : named) s += "    uint32_t " + g + " = " + register_field(g) + ";\n";
-    s += "    auto sync = [&] {\n";
+    s += "    auto sync = [&]() __attribute__((always_inline)) {\n";
     for (const std::string& g : written) s += "        " + register_field(g) + " = " + g + ";\n";
     s += "        tr_store_flags(f);\n        cpu.cycles = cycles;\n        cpu.native_insns = insns;\n    };\n";
     s += "    switch (cpu.pc) {\n";
