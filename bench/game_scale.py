@@ -9,7 +9,8 @@ OUT receives the whole ROM set (the game's 17 files at their names and sizes; ev
 the game program is the project's own, made by roms/build_romset.py) and beside the files:
 
     entries.txt   the entry points only a computed jump reaches (the driver's call table,
-                  the jump tables' slots and cases), in the --dump-misses format
+                  the jump tables' slots and cases) and the address of the driver's STOP,
+                  in the --dump-misses format: what a run of the program would find
     game.s        the generated program's source
     symbols.txt   its symbols, 'address name'
 
@@ -120,6 +121,7 @@ gs_loop:
         addq.l  #1, SYS_COUNTER
         bsr     gs_frame
         addq.l  #1, GS_FRAMES
+gs_idle:
         stop    #0x2000                 | wait for the next frame
         bra.s   gs_loop
 
@@ -716,7 +718,9 @@ class Generator:
         self.labels = 0
         self.callables = [[] for _ in range(LEVELS)]
         self.tails = []            # shared tails: labels that functions may branch to at their end
-        self.computed = []         # labels only a computed jump reaches
+        # Labels only a computed jump reaches, and the STOP that the interpreter runs (a run
+        # lists it among the missed entry points; the translator leaves it out).
+        self.computed = ["gs_idle"]
         self.exit_label = None
         self.budget = 0
         self.stats = {"functions": 0, "dispatchers": 0, "groups": 0, "group entries": 0,
