@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "video/video.h"
 
@@ -18,20 +19,35 @@ static int window_side(int pixels, int scale) {
     return side > INT_MAX ? INT_MAX : side < INT_MIN ? INT_MIN : int(side);
 }
 
+// SDL's video drivers that draw into memory and show nothing on any screen.
+static bool driver_shows_nothing(const char* driver) {
+    static const char* const invisible[] = {"offscreen", "dummy"};
+    for (const char* name : invisible)
+        if (!strcmp(driver, name)) return true;
+    return false;
+}
+
 int sdl_init(const char* title, int scale, int fullscreen) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "error: SDL_Init: %s\n", SDL_GetError());
         return -1;
     }
+    // Where there is no display SDL falls back to a driver that draws into memory: the run
+    // would go on for ever with nothing to see.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) driver = "none";
+    if (driver_shows_nothing(driver)) {
+        fprintf(stderr, "error: no display to open the window on (SDL's video driver is %s); "
+                        "run with --headless to play without a window\n", driver);
+        SDL_Quit();
+        return -1;
+    }
     sdl.fullscreen = fullscreen;
-    if (fullscreen)
-        sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0,
-                                      SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
-    else
-        sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      window_side(screen_width, scale),
-                                      window_side(screen_height, scale),
-                                      SDL_WINDOW_RESIZABLE);
+    // The window has its normal size in fullscreen too: leaving fullscreen returns to it.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  window_side(screen_width, scale),
+                                  window_side(screen_height, scale), flags);
     if (!sdl.window) {
         fprintf(stderr, "error: SDL_CreateWindow: %s\n", SDL_GetError());
         return -1;

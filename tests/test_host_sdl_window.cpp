@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -74,7 +75,7 @@ TEST(SdlRules, PacingWaitsCatchesUpAndDropsABacklog) {
 
 // A virtual X server of our own for one test.
 class SdlWindow : public testing::Test {
-protected:
+public:
     void SetUp() override {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
@@ -98,7 +99,10 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         x = XOpenDisplay(nullptr);
         ASSERT_NE(x, nullptr);
-        // A window manager, for what a desktop does on a fullscreen request.
+        if (window_manager) start_window_manager();
+    }
+    // A window manager, for what a desktop does on a fullscreen request.
+    void start_window_manager() {
         const char* wm_argv[] = {"openbox", "--sm-disable", nullptr};
         ASSERT_EQ(posix_spawnp(&wm, "openbox", nullptr, nullptr, const_cast<char**>(wm_argv),
                                environ), 0)
@@ -173,6 +177,28 @@ protected:
         *in = {};
         return sdl_frame(picture, in);
     }
+    // The window's size on the X server, and whether it can be seen.
+    bool x11_size(int* w, int* h) {
+        XWindowAttributes attr;
+        if (!XGetWindowAttributes(x, x11_window(), &attr)) return false;
+        *w = attr.width;
+        *h = attr.height;
+        return attr.map_state == IsViewable;
+    }
+    // Frames until the window is viewable at w x h, for at most ten seconds; its last size.
+    std::string wait_for_size(int want_w, int want_h) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int w = 0, h = 0;
+        bool viewable = false;
+        input_state in;
+        do {
+            if (!frame(&in)) return "the window quit";
+            viewable = x11_size(&w, &h);
+            if (viewable && w == want_w && h == want_h) return "";
+        } while (std::chrono::steady_clock::now() < deadline);
+        return std::to_string(w) + "x" + std::to_string(h) + (viewable ? "" : " (not viewable)");
+    }
+    bool window_manager = true;
     pid_t xvfb = 0;
     pid_t wm = 0;
     Display* x = nullptr;
@@ -211,26 +237,65 @@ TEST_F(SdlWindow, AScaleTooLargeForAWindowIsRefused) {
     SDL_Quit();
 }
 
-TEST_F(SdlWindow, FullscreenIsLetterboxedAndF11TogglesIt) {
-    ASSERT_EQ(sdl_init("Steelwind Clash", 1, 1), 0);
+// The same X server without a window manager: nobody resizes a window but SDL itself.
+class SdlWindowAlone : public SdlWindow {
+protected:
+    SdlWindowAlone() { window_manager = false; }
+};
+
+// White frames shown in the window's present mode: the picture covers the letterbox of the
+// output and nothing else; or, when not exact, the window shows some of it.
+static void expect_white_picture(SdlWindow& t, bool exact = true) {
     std::vector<uint32_t> pic(screen_width * screen_height, 0xFFFFFFFF);
-    // The output is the whole screen, 1280x1024: the picture 1280x960 between bars of 32 rows.
     int w = 0, h = 0;
-    std::vector<uint32_t> shot = show(pic, &w, &h);
-    input_state in;
-    ASSERT_EQ(w, 1280);
-    ASSERT_EQ(h, 1024);
-    EXPECT_EQ(shot[size_t(31) * w + 640], 0u);
-    EXPECT_EQ(shot[size_t(32) * w + 640], 0xFFFFFFu);
-    EXPECT_EQ(shot[size_t(991) * w + 0], 0xFFFFFFu);
-    EXPECT_EQ(shot[size_t(992) * w + 1279], 0u);
-    focus();
-    for (int want : {0, 1}) {
-        xdotool("key F11");
-        for (int i = 0; i < 30 && sdl.fullscreen != want; i++) ASSERT_TRUE(frame(&in));
-        EXPECT_EQ(sdl.fullscreen, want);
-        EXPECT_EQ(bool(SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP), bool(want));
+    std::vector<uint32_t> shot = t.show(pic, &w, &h);
+    ASSERT_EQ(shot.size(), size_t(w) * size_t(h));
+    if (!exact) {
+        EXPECT_GT(std::count(shot.begin(), shot.end(), 0xFFFFFFu), w * h / 2);
+        return;
     }
+    sdl_rect r = sdl_target_rect(w, h, sdl.fullscreen);
+    long outside = 0, inside = 0;
+    for (int yy = 0; yy < h; yy++)
+        for (int xx = 0; xx < w; xx++) {
+            bool in = xx >= r.x && xx < r.x + r.w && yy >= r.y && yy < r.y + r.h;
+            uint32_t want = in ? 0xFFFFFFu : 0u;
+            (in ? inside : outside) += shot[size_t(yy) * w + xx] != want;
+        }
+    EXPECT_EQ(inside, 0) << "pixels of the picture not white at " << w << "x" << h;
+    EXPECT_EQ(outside, 0) << "pixels of the bars not black at " << w << "x" << h;
+}
+
+// --fullscreen at scale 2: the window starts at its fullscreen size (fs_w x fs_h), F11
+// returns to 640x448, and F11 again to fullscreen; the picture is seen in every mode, and
+// letterboxed exactly where fullscreen covers the screen.
+static void fullscreen_round_trip(SdlWindow& t, int fs_w, int fs_h) {
+    ASSERT_EQ(sdl_init("Steelwind Clash", 2, 1), 0);
+    bool covers = fs_w == 1280 && fs_h == 1024;
+    EXPECT_EQ(t.wait_for_size(fs_w, fs_h), "");
+    expect_white_picture(t, covers);
+    t.focus();
+    struct { int fullscreen, w, h; } steps[] = {{0, 640, 448}, {1, fs_w, fs_h}, {0, 640, 448}};
+    for (auto& step : steps) {
+        SCOPED_TRACE(step.fullscreen ? "to fullscreen" : "to the window");
+        t.xdotool("key F11");
+        EXPECT_EQ(t.wait_for_size(step.w, step.h), "");
+        EXPECT_EQ(sdl.fullscreen, step.fullscreen);
+        EXPECT_EQ(bool(SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP),
+                  bool(step.fullscreen));
+        expect_white_picture(t, covers || !step.fullscreen);
+    }
+}
+
+// The window manager gives the window the whole 1280x1024 screen: the picture is 1280x960
+// between bars of 32 rows.
+TEST_F(SdlWindow, FullscreenIsLetterboxedAndF11TogglesIt) {
+    fullscreen_round_trip(*this, 1280, 1024);
+}
+// Without one, nobody grants the fullscreen request: the window keeps its size and stays in
+// sight (SDL then draws for the screen's size, so it shows the top left of the picture).
+TEST_F(SdlWindowAlone, FullscreenKeepsTheWindowVisibleAndF11TogglesIt) {
+    fullscreen_round_trip(*this, 640, 448);
 }
 
 TEST_F(SdlWindow, KeyboardTable) {

@@ -37,7 +37,7 @@ TEST(Ym2610Fm, NotesPlayAtTheFormulaPitch) {
         double want = fm_formula(r.block, r.fnum, r.mul, r.detune);
         EXPECT_NEAR(measured_frequency(v), want, want * 2e-4)
             << "channel " << r.ch << " block " << r.block << " fnum " << r.fnum;
-        EXPECT_GT(peak(v), 8000);
+        EXPECT_GT(peak(v), 4000);   // one carrier at full level: +-4084
     }
 }
 
@@ -229,8 +229,8 @@ TEST(Ym2610Fm, PanningSendsAChannelLeftRightOrBoth) {
         f.reg(0, 0xB6, r.pan);
         f.fm_pitch(2, 4, 0x26A);
         f.fm_key(2, 8);
-        EXPECT_EQ(peak(f.run(1000, 0)) > 8000, r.left) << std::hex << (int)r.pan;
-        EXPECT_EQ(peak(f.run(1000, 1)) > 8000, r.right) << std::hex << (int)r.pan;
+        EXPECT_EQ(peak(f.run(1000, 0)) > 4000, r.left) << std::hex << (int)r.pan;
+        EXPECT_EQ(peak(f.run(1000, 1)) > 4000, r.right) << std::hex << (int)r.pan;
     }
 }
 
@@ -255,6 +255,20 @@ TEST(Ym2610Fm, LfoAmplitudeAndPitchModulation) {
         EXPECT_NEAR(db, 11.8, 1.0);
     }
     {
+        // a stopped LFO rests at its deepest AM: AMS 3 holds S4 11.8 dB down, AMS 0 not at all
+        auto level = [](uint8_t ams) {
+            chip_fixture f;
+            f.fm_voice(1, 8);
+            f.reg(0, 0x22, 0);
+            f.reg(0, 0x6D, 0x80);
+            f.reg(0, 0xB5, (uint8_t)(0xC0 | ams << 4));
+            f.fm_pitch(1, 5, 0x26A);
+            f.fm_key(1, 8);
+            return (double)peak(f.run(2000), 1000);
+        };
+        EXPECT_NEAR(20 * std::log10(level(0) / level(3)), 11.8, 0.3);
+    }
+    {
         chip_fixture f;
         f.fm_voice(1, 8);
         f.reg(0, 0x22, 0x08 | 1);
@@ -270,6 +284,25 @@ TEST(Ym2610Fm, LfoAmplitudeAndPitchModulation) {
         }
         double cents = 1200 * std::log2(hi / lo);
         EXPECT_NEAR(cents, 160, 25);
+    }
+}
+
+// CSM mode: an overflow of timer A keys channel 3 on (the host reports the overflow); in the
+// other modes an overflow keys nothing. Leaving CSM mode releases the note.
+TEST(Ym2610Fm, CsmModeKeysChannel3AtTimerAOverflow) {
+    for (uint8_t mode : {0x85, 0x05, 0x45}) {
+        chip_fixture f;
+        f.fm_voice(2, 8);
+        f.fm_pitch(2, 4, 0x26A);
+        f.reg(0, 0x27, mode);
+        EXPECT_EQ(peak(f.run(500)), 0) << std::hex << (int)mode;
+        f.chip.fm().timer_expired(0);
+        bool csm = mode == 0x85;
+        EXPECT_EQ(peak(f.run(500)) > 4000, csm) << std::hex << (int)mode;
+        if (!csm) continue;
+        f.reg(0, 0x27, 0x05);
+        f.run(2000);                                   // release rate 15: gone in a few ms
+        EXPECT_EQ(peak(f.run(500)), 0);
     }
 }
 
@@ -308,15 +341,17 @@ TEST(Ym2610Fm, SsgEnvelopeShapesRepeatAlternateAndHold) {
         bool low = false;
         for (size_t w = 0; w + 500 <= v.size(); w += 500) {
             int32_t p = peak(v, w, w + 500);
-            if (p < 1000) low = true;
-            else if (p > 4000 && low) rises++, low = false;
+            if (p < 500) low = true;
+            else if (p > 2000 && low) rises++, low = false;
         }
         EXPECT_EQ(rises >= 2, r.repeats) << std::hex << (int)r.shape << " rises " << rises;
         int32_t tail = peak(v, v.size() - 2000);
         if (r.end < 0) {
             EXPECT_EQ(tail, 0) << std::hex << (int)r.shape;
+            f.fm_key(1, 0);                              // and a key off does not bring it back
+            EXPECT_EQ(peak(f.run(2000)), 0) << std::hex << (int)r.shape;
         } else if (r.end > 0) {
-            EXPECT_GT(tail, 8000) << std::hex << (int)r.shape;
+            EXPECT_GT(tail, 4000) << std::hex << (int)r.shape;
         }
     }
 }

@@ -17,7 +17,10 @@ TEST(Ym2610Ssg, TonePeriodsGiveClockOver64TimesThePeriod) {
             f.reg(0, 0x07, 0x3F & ~(1 << c));      // tone on for this channel only, no noise
             f.reg(0, (uint8_t)(0x08 + c), 15);
             auto v = f.run(tp > 1000 ? 120000 : 30000, 2);
-            // the other two channels sit at -0 (level 0): the wave is this channel's square
+            // the other two channels sit at 0 (level 0): the wave is this channel's square,
+            // between 0 and its level; centred on 0 for the zero crossings
+            int32_t top = peak(v);
+            for (int32_t& x : v) x = 2 * x - top;
             double want = chip_clock / (64.0 * tp);
             EXPECT_NEAR(measured_frequency(v), want, want * 2e-3) << "TP " << tp << " ch " << c;
         }
@@ -40,7 +43,9 @@ TEST(Ym2610Ssg, NoiseStepsEveryTwiceThePeriodOfTicks) {
     }
 }
 
-// With tone and noise off the channel holds its level: the DAC value shows directly.
+// With tone and noise off the channel holds its level: the DAC value shows directly. The top
+// level is a third of 16 bits; the law is about 3 dB a fixed level near the top and flatter
+// below (the chip's measured output, dB under the top level).
 TEST(Ym2610Ssg, FixedLevelsFollowTheVolumeTable) {
     auto level = [](uint8_t vol) {
         chip_fixture f;
@@ -50,9 +55,12 @@ TEST(Ym2610Ssg, FixedLevelsFollowTheVolumeTable) {
     };
     EXPECT_EQ(level(0), 0.0);
     double top = level(15);
-    EXPECT_GT(top, 4000.0);
-    for (uint8_t vol = 1; vol < 15; vol++)
-        EXPECT_NEAR(20 * std::log10(top / level(vol)), 3.0 * (15 - vol), 0.2) << (int)vol;
+    EXPECT_EQ(top, 10921.0);
+    struct row { uint8_t vol; double db; } rows[] = {
+        {14, 2.72}, {12, 8.72}, {10, 14.51}, {8, 20.23}, {6, 25.85}, {4, 31.40}, {2, 37.36}, {1, 41.30},
+    };
+    for (const row& r : rows)
+        EXPECT_NEAR(20 * std::log10(top / level(r.vol)), r.db, 0.02) << (int)r.vol;
 }
 
 TEST(Ym2610Ssg, EnvelopeShapesAndPeriod) {
@@ -92,8 +100,10 @@ TEST(Ym2610Ssg, EnvelopeShapesAndPeriod) {
     f.reg(0, 0x0B, 90);
     f.reg(0, 0x0D, 0x08);
     auto v = f.run(20000, 2);
+    // each cycle falls slowly through half the top level and jumps back up through it once
+    int32_t half = peak(v) / 2;
     size_t jumps = 0;
-    for (size_t i = 1; i < v.size(); i++) jumps += v[i] > v[i - 1] + 2000;
+    for (size_t i = 1; i < v.size(); i++) jumps += v[i - 1] < half && v[i] >= half;
     double want = v.size() * 144.0 / (1024.0 * 90);
     EXPECT_NEAR((double)jumps, want, 1.0);
 }
@@ -142,13 +152,14 @@ TEST(Ym2610AdpcmA, EncodedSampleDecodesBackStopsAtTheEndAndRaisesItsFlag) {
         place(s.f.host, 0x10000, 0x1200, enc);
         s.play(ch, 0x12, 0x19);
         EXPECT_EQ(s.f.chip.read(2), 0);
-        // one sample per three outputs; full level is sample x 4 (gain 512 >> 7)
+        // one sample per three outputs, the first in the third after reset; full level is
+        // the sample x 15 / 8, at bits 15-4 of the output (x 4)
         auto v = s.f.run(3 * n + 30);
         std::vector<double> got(n);
-        for (size_t i = 0; i < n; i++) got[i] = v[3 * i] / 4.0;
+        for (size_t i = 0; i < n; i++) got[i] = v[3 * i + 2] / 7.5;
         EXPECT_LT(rms_error(got, src, n), 1500 * 0.05) << ch;
         EXPECT_EQ(s.f.chip.read(2), 1 << ch);                // the end flag
-        EXPECT_EQ(peak(v, 3 * n + 3), 0);                    // silent after the end
+        EXPECT_EQ(peak(v, 3 * n + 5), 0);                    // silent after the end
         // flag control clears and masks the flag; the mask lifts with a 0 write
         s.f.reg(0, 0x1C, (uint8_t)(1 << ch));
         EXPECT_EQ(s.f.chip.read(2), 0);
@@ -313,7 +324,8 @@ TEST(Ym2610Status, RandomRegisterTrafficStaysInRange) {
             ASSERT_LE(x.data[0], 32767);
             ASSERT_GE(x.data[1], -32768);
             ASSERT_LE(x.data[1], 32767);
-            ASSERT_LE(std::abs(x.data[2]), 3 * 5120);
+            ASSERT_GE(x.data[2], 0);                 // the SSG never goes below 0
+            ASSERT_LE(x.data[2], 32764);             // three channels at the top level
         }
         ASSERT_EQ(f.chip.read(2) & 0x40, 0);
     }

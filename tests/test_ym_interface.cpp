@@ -25,8 +25,8 @@ void reg(writes& w, unsigned bank, uint8_t r, uint8_t v) {
     w.push_back({bank * 2 + 1, v});
 }
 
-// Four FM channels in phase at full level and three SSG channels at full level on a slow tone:
-// the sums go past both ends of 16 bits.
+// Four FM channels of four in-phase carriers at full level (+-16,336 each) and three SSG
+// channels at full level on a slow tone: the sums go past both ends of 16 bits.
 writes loud_setup() {
     writes w;
     for (int ch : {1, 2, 4, 5}) {
@@ -34,7 +34,7 @@ writes loud_setup() {
         for (int n = 0; n < 4; n++) {
             uint8_t o = (uint8_t)(c + 4 * n);
             reg(w, bank, 0x30 + o, 1);
-            reg(w, bank, 0x40 + o, n == 3 ? 0 : 127);
+            reg(w, bank, 0x40 + o, 0);
             reg(w, bank, 0x50 + o, 0x1F);
             reg(w, bank, 0x80 + o, 0x0F);
         }
@@ -42,7 +42,7 @@ writes loud_setup() {
         reg(w, bank, 0xB4 + c, 0xC0);
         reg(w, bank, 0xA4 + c, 4 << 3 | 2);
         reg(w, bank, 0xA0 + c, 0x6A);
-        reg(w, 0, 0x28, (uint8_t)(0x80 | bank << 2 | c));
+        reg(w, 0, 0x28, (uint8_t)(0xF0 | bank << 2 | c));
     }
     for (int c = 0; c < 3; c++) {
         reg(w, 0, (uint8_t)(2 * c), 0xFF);

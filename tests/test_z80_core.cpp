@@ -25,10 +25,8 @@ static std::string run_vectors(const std::string& dir, long skip, long count,
     return report;
 }
 
-TEST(Z80Core, PassesEveryVector) {
-    std::string dir = vectors_dir() + "/z80";
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0) GTEST_SKIP() << "no vectors at " << dir;
+// Every test of every file in dir passes.
+static void expect_every_vector_passes(const std::string& dir) {
     z80_vector_totals totals;
     bool read = false;
     std::string report = run_vectors(dir, 0, -1, totals, &read);
@@ -37,6 +35,17 @@ TEST(Z80Core, PassesEveryVector) {
     EXPECT_GT(totals.passed, 0);
     EXPECT_EQ(totals.failed, 0) << report;
     EXPECT_NE(report.find(std::to_string(totals.passed) + " passed, 0 failed"), std::string::npos);
+}
+
+// The repository's own part of the vectors, in every clone.
+TEST(Z80Core, PassesTheKeptVectors) { expect_every_vector_passes(kept_vectors_dir() + "/z80"); }
+
+// The full files, where the machine has them.
+TEST(Z80Core, PassesEveryVector) {
+    std::string dir = vectors_dir() + "/z80";
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) GTEST_SKIP() << "no vectors at " << dir;
+    expect_every_vector_passes(dir);
 }
 
 namespace {

@@ -6,7 +6,10 @@
 // unsigned values cut to the operation's size S (1, 2 or 4 bytes); results come back cut.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
@@ -26,8 +29,24 @@ TR_INLINE uint32_t tr_sx8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
 TR_INLINE uint32_t tr_sx16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
 
 // Replace the low byte or word of a data register, keeping the rest.
-TR_INLINE void tr_set8(uint32_t& r, uint32_t v) { r = (r & 0xFFFFFF00u) | (v & 0xFFu); }
-TR_INLINE void tr_set16(uint32_t& r, uint32_t v) { r = (r & 0xFFFF0000u) | (v & 0xFFFFu); }
+// On a little-endian host the low byte or word of a register is a plain store at its start,
+// which the compiler makes one partial-register move of; the masked form costs two.
+TR_INLINE void tr_set8(uint32_t& r, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint8_t low = uint8_t(v);
+        memcpy(&r, &low, 1);
+    } else {
+        r = (r & 0xFFFFFF00u) | (v & 0xFFu);
+    }
+}
+TR_INLINE void tr_set16(uint32_t& r, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t low = uint16_t(v);
+        memcpy(&r, &low, 2);
+    } else {
+        r = (r & 0xFFFF0000u) | (v & 0xFFFFu);
+    }
+}
 
 // ---- Flags in the routine ------------------------------------------------------------------
 // A routine keeps the five flag bytes in a local record, which the compiler holds in host
@@ -35,14 +54,21 @@ TR_INLINE void tr_set16(uint32_t& r, uint32_t v) { r = (r & 0xFFFF0000u) | (v & 
 // every bus fallback, helper call, exception entry and status-register write, and at every
 // exit. A flag that is overwritten before any of these is never stored at all.
 
+// N and Z are kept as values: N is the sign of `n`, Z is set when `z` is 0. Most instructions
+// then store one sign-extended result twice instead of computing two bits, and a condition
+// tests it directly.
 struct tr_flags {
-    uint8_t x, n, z, v, c;
+    int32_t n;
+    uint32_t z;
+    uint8_t x, v, c;
 };
-TR_INLINE tr_flags tr_load_flags() { return {cpu.flag_x, cpu.flag_n, cpu.flag_z, cpu.flag_v, cpu.flag_c}; }
+TR_INLINE tr_flags tr_load_flags() {
+    return {cpu.flag_n ? -1 : 0, cpu.flag_z ? 0u : 1u, cpu.flag_x, cpu.flag_v, cpu.flag_c};
+}
 TR_INLINE void tr_store_flags(const tr_flags& f) {
     cpu.flag_x = f.x;
-    cpu.flag_n = f.n;
-    cpu.flag_z = f.z;
+    cpu.flag_n = f.n < 0;
+    cpu.flag_z = f.z == 0;
     cpu.flag_v = f.v;
     cpu.flag_c = f.c;
 }
@@ -127,9 +153,14 @@ template <int S, class Sync> TR_INLINE void tr_wr(Sync&& sync, uint32_t ea, uint
 
 // ---- Flags ---------------------------------------------------------------------------------
 
+template <int S> TR_INLINE int32_t tr_signed(uint32_t r) {
+    if constexpr (S == 1) return int8_t(r);
+    else if constexpr (S == 2) return int16_t(r);
+    else return int32_t(r);
+}
 template <int S> TR_INLINE void tr_nz(tr_flags& f, uint32_t r) {
-    f.n = (r & tr_msb<S>) != 0;
-    f.z = (r & tr_mask<S>) == 0;
+    f.n = tr_signed<S>(r);
+    f.z = uint32_t(f.n);
 }
 // MOVE, TST, AND, OR, EOR, NOT, CLR, EXT, SWAP, MUL: N and Z from the result, V = C = 0.
 template <int S> TR_INLINE void tr_logic(tr_flags& f, uint32_t r) {
@@ -138,21 +169,40 @@ template <int S> TR_INLINE void tr_logic(tr_flags& f, uint32_t r) {
     f.c = 0;
 }
 
+template <int S> using tr_sized = std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
+
+// The host's add and subtract at the operation's size set its carry and overflow flags exactly
+// as the 68000 sets C and V; on x86-64 both come from the one instruction (the compiler's
+// overflow built-ins would do the operation once for each flag).
+template <bool SUB, int S> TR_INLINE uint32_t tr_host_arith(uint32_t dv, uint32_t sv, uint8_t& c, uint8_t& v) {
+    tr_sized<S> d = tr_sized<S>(dv), s = tr_sized<S>(sv);
+#if defined(__x86_64__)
+    bool carry, overflow;
+    if constexpr (SUB) asm("sub %[s], %[d]" : [d] "+r"(d), "=@ccc"(carry), "=@cco"(overflow) : [s] "r"(s) : "cc");
+    else asm("add %[s], %[d]" : [d] "+r"(d), "=@ccc"(carry), "=@cco"(overflow) : [s] "r"(s) : "cc");
+    c = carry;
+    v = overflow;
+    return d;
+#else
+    tr_sized<S> r = SUB ? tr_sized<S>(d - s) : tr_sized<S>(d + s);
+    c = SUB ? s > d : r < d;
+    v = SUB ? (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0 : (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
+    return r;
+#endif
+}
+
 // ADD: r = d + s; X = C = carry out, V = signed overflow.
 template <int S> TR_INLINE uint32_t tr_add(tr_flags& f, uint32_t s, uint32_t d) {
-    uint32_t r = (d + s) & tr_mask<S>;
+    uint32_t r = tr_host_arith<false, S>(d, s, f.c, f.v);
+    f.x = f.c;
     tr_nz<S>(f, r);
-    f.v = (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
-    f.c = f.x = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>) > tr_mask<S>;
     return r;
 }
 // SUB and CMP: r = d - s; C = borrow; SUB also sets X.
 template <int S, bool SET_X = true> TR_INLINE uint32_t tr_sub(tr_flags& f, uint32_t s, uint32_t d) {
-    uint32_t r = (d - s) & tr_mask<S>;
-    tr_nz<S>(f, r);
-    f.v = (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0;
-    f.c = (s & tr_mask<S>) > (d & tr_mask<S>);
+    uint32_t r = tr_host_arith<true, S>(d, s, f.c, f.v);
     if constexpr (SET_X) f.x = f.c;
+    tr_nz<S>(f, r);
     return r;
 }
 template <int S> TR_INLINE void tr_cmp(tr_flags& f, uint32_t s, uint32_t d) { tr_sub<S, false>(f, s, d); }
@@ -162,8 +212,8 @@ template <int S> TR_INLINE void tr_cmp(tr_flags& f, uint32_t s, uint32_t d) { tr
 template <int S> TR_INLINE uint32_t tr_addx(tr_flags& f, uint32_t s, uint32_t d) {
     uint64_t wide = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>) + f.x;
     uint32_t r = uint32_t(wide) & tr_mask<S>;
-    f.n = (r & tr_msb<S>) != 0;
-    if (r) f.z = 0;
+    f.n = tr_signed<S>(r);
+    f.z |= r;
     f.v = (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
     f.c = f.x = wide > tr_mask<S>;
     return r;
@@ -171,8 +221,8 @@ template <int S> TR_INLINE uint32_t tr_addx(tr_flags& f, uint32_t s, uint32_t d)
 template <int S> TR_INLINE uint32_t tr_subx(tr_flags& f, uint32_t s, uint32_t d) {
     uint64_t taken = uint64_t(s & tr_mask<S>) + f.x;
     uint32_t r = uint32_t(d - s - f.x) & tr_mask<S>;
-    f.n = (r & tr_msb<S>) != 0;
-    if (r) f.z = 0;
+    f.n = tr_signed<S>(r);
+    f.z |= r;
     f.v = (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0;
     f.c = f.x = taken > (d & tr_mask<S>);
     return r;
@@ -186,20 +236,20 @@ TR_INLINE bool tr_cond(const tr_flags& f, unsigned cc) {
     switch (cc & 15) {
     case 0: return true;                                           // T
     case 1: return false;                                          // F
-    case 2: return !f.c && !f.z;                     // HI
-    case 3: return f.c || f.z;                       // LS
+    case 2: return !f.c && f.z != 0;                 // HI
+    case 3: return f.c || f.z == 0;                  // LS
     case 4: return !f.c;                                    // CC
     case 5: return f.c;                                     // CS
-    case 6: return !f.z;                                    // NE
-    case 7: return f.z;                                     // EQ
+    case 6: return f.z != 0;                                // NE
+    case 7: return f.z == 0;                                // EQ
     case 8: return !f.v;                                    // VC
     case 9: return f.v;                                     // VS
-    case 10: return !f.n;                                   // PL
-    case 11: return f.n;                                    // MI
-    case 12: return f.n == f.v;                      // GE
-    case 13: return f.n != f.v;                      // LT
-    case 14: return !f.z && f.n == f.v;       // GT
-    default: return f.z || f.n != f.v;        // LE
+    case 10: return f.n >= 0;                               // PL
+    case 11: return f.n < 0;                                // MI
+    case 12: return (f.n < 0) == (f.v != 0);                // GE
+    case 13: return (f.n < 0) != (f.v != 0);                // LT
+    case 14: return f.z != 0 && (f.n < 0) == (f.v != 0);    // GT
+    default: return f.z == 0 || (f.n < 0) != (f.v != 0);   // LE
     }
 }
 
@@ -209,14 +259,14 @@ TR_INLINE bool tr_cond(const tr_flags& f, unsigned cc) {
 //          XNZVC
 TR_INLINE void tr_set_ccr(tr_flags& f, uint32_t v) {
     f.x = (v >> 4) & 1;
-    f.n = (v >> 3) & 1;
-    f.z = (v >> 2) & 1;
+    f.n = (v & 8) ? -1 : 0;
+    f.z = (v & 4) ? 0u : 1u;
     f.v = (v >> 1) & 1;
     f.c = v & 1;
 }
 TR_INLINE uint32_t tr_sr(const tr_flags& f) {
     return uint32_t(cpu.flag_t) << 15 | uint32_t(cpu.flag_s) << 13 | uint32_t(cpu.int_mask & 7) << 8 |
-           uint32_t(f.x) << 4 | uint32_t(f.n) << 3 | uint32_t(f.z) << 2 | uint32_t(f.v) << 1 | f.c;
+           uint32_t(f.x) << 4 | uint32_t(f.n < 0) << 3 | uint32_t(f.z == 0) << 2 | uint32_t(f.v) << 1 | f.c;
 }
 
 // ---- Shifts and rotates --------------------------------------------------------------------

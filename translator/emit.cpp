@@ -427,8 +427,8 @@ std::string emit_data(const guest_insn& i) {
     case op::chk: {
         std::string v = source(i, d.src, 2, c);
         c += fmt("int16_t bound = int16_t(%s); int16_t dn = int16_t(%s); ", v.c_str(), dreg(d.dst.reg).c_str());
-        c += "f.z = dn == 0; f.v = 0; f.c = 0; ";
-        return c + fmt("if (dn < 0 || dn > bound) { f.n = dn < 0; sync(); cpu_exception(%d, %s); return; } ",
+        c += "f.z = uint16_t(dn); f.v = 0; f.c = 0; ";
+        return c + fmt("if (dn < 0 || dn > bound) { f.n = dn; sync(); cpu_exception(%d, %s); return; } ",
                        vector_chk, hex(i.next()).c_str());
     }
     case op::movep: {
@@ -454,9 +454,9 @@ std::string emit_data(const guest_insn& i) {
             std::string w = d.dst.mode == M::imm ? hex(immediate(i, d.dst, 1)) : std::string();
             if (d.dst.mode == M::imm) c += "uint32_t d = " + w + "; ";
             else c += dst.address() + "uint32_t d = " + dst.read() + "; ";
-            return c + "f.z = !((d >> bit) & 1); ";
+            return c + "f.z = (d >> bit) & 1; ";
         }
-        c += dst.address() + "uint32_t d = " + dst.read() + "; f.z = !((d >> bit) & 1); ";
+        c += dst.address() + "uint32_t d = " + dst.read() + "; f.z = (d >> bit) & 1; ";
         const char* e = d.op == op::bchg ? "d ^ (1u << bit)" : d.op == op::bclr ? "d & ~(1u << bit)" : "d | (1u << bit)";
         return c + dst.write(e);
     }
@@ -530,7 +530,10 @@ std::string emit_control(const guest_insn& i, const std::function<bool(uint32_t)
                           "uint32_t v = tr_rd32(sync, sp + 2); A7 = sp + 6; tr_set_ccr(f, ccr); "
                           "sync(); cpu.pc = v; return; ";
     case op::trap: return tick(4) + fmt("sync(); cpu_exception(%d, %s); return; ", vector_trap_base + (d.quick & 15), next.c_str());
-    case op::trapv: return tick(4) + fmt("if (f.v) { sync(); cpu_exception(%d, %s); return; } ", vector_trapv, next.c_str());
+    case op::trapv:
+        // 4 when it does not trap; a trap costs the exception's 34 alone.
+        return fmt("if (f.v) { %ssync(); cpu_exception(%d, %s); return; } ", tick(0).c_str(), vector_trapv, next.c_str()) +
+               tick(4);
     case op::nop: return tick(4);
     case op::illegal: case op::illegal_insn:
         return tick(0) + fmt("sync(); cpu_exception(%d, %s); return; ", vector_illegal, hex(i.pc).c_str());
@@ -615,7 +618,7 @@ int insn_cost(const guest_insn& i) {
     case op::add: case op::sub: case op::and_: case op::or_: case op::eor:
         if (dst == M::dreg) {
             if (!l) return 4 + ea_time(src, s);
-            return register_or_immediate(src) ? 8 : 6 + ea_time(src, s);
+            return (register_or_immediate(src) ? 8 : 6) + ea_time(src, s);
         }
         return (l ? 12 : 8) + ea_time(dst, s);
     case op::addi: case op::subi: case op::andi: case op::ori: case op::eori:
@@ -626,7 +629,7 @@ int insn_cost(const guest_insn& i) {
         return dst == M::dreg ? (l ? 8 : 4) : (l ? 12 : 8) + ea_time(dst, s);
     case op::adda: case op::suba:
         if (!l) return 8 + ea_time(src, s);
-        return register_or_immediate(src) ? 8 : 6 + ea_time(src, s);
+        return (register_or_immediate(src) ? 8 : 6) + ea_time(src, s);
     case op::cmp: return (l ? 6 : 4) + ea_time(src, s);
     case op::cmpa: return 6 + ea_time(src, s);
     case op::cmpm: return l ? 20 : 12;

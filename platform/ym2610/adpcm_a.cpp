@@ -1,21 +1,17 @@
 // ADPCM-A playback: key on/off, addresses, levels, panning, end flags.
 #include "platform/ym2610/adpcm_a.h"
 
-#include <cmath>
-
 namespace {
 
-// Gain by total attenuation in 0.75 dB steps: (63 - total level) + (31 - channel level).
-// Applied as sample x gain >> 7, so a full-scale sample at no attenuation gives +-8188.
-constexpr int attenuation_steps = 95;
-struct gain_table {
-    int32_t gain[attenuation_steps];
-    gain_table() {
-        for (int i = 0; i < attenuation_steps; i++)
-            gain[i] = (int32_t)std::lround(512.0 * std::pow(10.0, -0.75 * i / 20.0));
-    }
-};
-const gain_table gains;
+// The volume: the total attenuation in 0.75 dB steps, (63 - total level) + (31 - channel level),
+// is applied as a multiplier of 15 down to 8 for its low three bits (about 0.75 dB apart) and a
+// shift of one bit per 6 dB for the rest. A full-scale sample at no attenuation gives +-15360.
+constexpr uint32_t output_shift = 2;   // the 12-bit decoder output sits at bits 15-4 of the mix
+
+inline int32_t apply_volume(int32_t sample, uint32_t attenuation) {
+    int32_t scaled = (sample * (int32_t)(15 - (attenuation & 7))) >> (3 + (attenuation >> 3));
+    return scaled * (1 << output_shift);
+}
 
 }  // namespace
 
@@ -25,7 +21,8 @@ void adpcm_a_unit::reset() {
         ch.pan = 3;
     }
     m_total_level = 0;
-    m_clock_rest = 0;
+    // the sample clock's phase after reset: its first sample falls in the third output
+    m_clock_rest = adpcm_a_first_sample_clocks;
 }
 
 void adpcm_a_unit::key_on(channel& ch) {
@@ -78,8 +75,7 @@ void adpcm_a_unit::decode(channel& ch, uint8_t& ended, uint8_t bit) {
     uint8_t nib = (ch.nibble & 1) ? (byte & 15) : (byte >> 4);
     ch.nibble++;
     int32_t sample = adpcm_a_decode(ch.codec, nib);
-    int att = (63 - m_total_level) + (31 - ch.level);
-    ch.output = (sample * gains.gain[att]) >> 7;
+    ch.output = apply_volume(sample, (63u - m_total_level) + (31u - ch.level));
 }
 
 void adpcm_a_unit::run(uint32_t clocks, int32_t& left, int32_t& right, uint8_t& ended) {

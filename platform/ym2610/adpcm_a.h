@@ -18,6 +18,7 @@
 
 constexpr int adpcm_a_channels = 6;
 constexpr uint32_t adpcm_a_clocks = 432;
+constexpr uint32_t adpcm_a_first_sample_clocks = 288;
 
 class adpcm_a_unit {
 public:

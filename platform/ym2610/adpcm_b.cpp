@@ -47,11 +47,9 @@ void adpcm_b_unit::write(uint8_t reg, uint8_t data) {
     }
 }
 
-uint8_t adpcm_b_unit::next_nibble() {
-    uint8_t byte = m_intf.ymfm_external_read(ACCESS_ADPCM_B, m_nibble >> 1);
-    uint8_t nib = (m_nibble & 1) ? (byte & 15) : (byte >> 4);
-    m_nibble++;
-    return nib;
+uint8_t adpcm_b_unit::nibble_at(uint32_t nibble) {
+    uint8_t byte = m_intf.ymfm_external_read(ACCESS_ADPCM_B, nibble >> 1);
+    return (nibble & 1) ? (byte & 15) : (byte >> 4);
 }
 
 void adpcm_b_unit::clock(int32_t& left, int32_t& right, bool& ended) {
@@ -60,20 +58,23 @@ void adpcm_b_unit::clock(int32_t& left, int32_t& right, bool& ended) {
     while (m_position >= position_one && m_playing) {
         m_position -= position_one;
         uint32_t last = ((m_end << 8 | 0xFF) << 1) | 1;
-        if (m_nibble > last) {
-            ended = true;  // raised at every pass over the end address, repeating or not
-            if (m_control & control_repeat) {
-                uint32_t keep = m_position;
-                start();
-                m_position = keep;
-            } else {
+        if (m_nibble >= last) {
+            // The end address is reached as its last nibble comes up: the end flag rises (at
+            // every pass, repeating or not); a repeat starts the decoder afresh on that last
+            // nibble and reads on from the start address, otherwise playback stops.
+            ended = true;
+            if (!(m_control & control_repeat)) {
                 m_playing = 0;
                 m_previous = m_current = 0;
                 return;
             }
+            uint32_t at = m_nibble;
+            start();
+            m_current = adpcm_b_decode(m_codec, nibble_at(at));
+            continue;
         }
         m_previous = m_current;
-        m_current = adpcm_b_decode(m_codec, next_nibble());
+        m_current = adpcm_b_decode(m_codec, nibble_at(m_nibble++));
     }
     // linear interpolation between the last two samples, then the level (+-16383 at most)
     int64_t frac = m_position;

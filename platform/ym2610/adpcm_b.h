@@ -26,7 +26,7 @@ public:
 
 private:
     void start();
-    uint8_t next_nibble();
+    uint8_t nibble_at(uint32_t nibble);
 
     ymfm_interface& m_intf;
     uint8_t m_control;

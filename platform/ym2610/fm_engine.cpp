@@ -8,20 +8,20 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Operator output: the sine is looked up as an attenuation (-log2 of a quarter sine, 8 fraction
 // bits), the envelope's attenuation is added in the same log domain, and the sum is turned back
-// into a linear 13-bit magnitude by a power table and a shift.
+// into a linear magnitude by a power table (10 fraction bits under an implied leading one) and a
+// shift: a 13-bit magnitude, so an operator gives at most +-8188.
 
 constexpr int sine_quarter = 256;
-constexpr int32_t operator_max = 8191;      // 14-bit signed operator and channel output
-constexpr int32_t channel_max = 8191;
 
 struct operator_tables {
     uint16_t log_sine[sine_quarter];    // -log2(sin) x 256 over the first quarter wave
-    uint16_t power[256];                // 8191 x 2^(-i / 256)
+    uint16_t power[256];                // 4 x (1024 + round(1024 x (2^(j / 256) - 1))), j = 255 - i
     operator_tables() {
         for (int i = 0; i < sine_quarter; i++) {
-            double s = std::sin((2 * i + 1) * M_PI / (4 * sine_quarter));
+            double s = std::sin((i + 0.5) * M_PI / (2 * sine_quarter));
             log_sine[i] = (uint16_t)std::lround(-std::log2(s) * 256.0);
-            power[i] = (uint16_t)std::lround(operator_max * std::exp2(-i / 256.0));
+            int32_t mantissa = (int32_t)std::lround((std::exp2((255 - i) / 256.0) - 1) * 1024.0);
+            power[i] = (uint16_t)((mantissa | 0x400) << 2);
         }
     }
 };
@@ -56,6 +56,7 @@ const uint8_t detune_table[32][4] = {
 // rate 48 a rate 4k + m steps once every 2^(11 - k) ticks, by the 0/1 pattern of row m; from 48 up
 // it steps on every tick by the row of its own rate.
 constexpr int eg_clock_divider = 3;
+constexpr int eg_first_tick_divider = 1;   // after reset the first tick falls in the third sample
 const uint8_t eg_increments[20][8] = {
     {0, 1, 0, 1, 0, 1, 0, 1},  // rates 4k + 0 below 48
     {0, 1, 0, 1, 1, 1, 0, 1},  // rates 4k + 1
@@ -98,8 +99,31 @@ inline uint32_t eg_increment(uint32_t rate, uint32_t counter) {
 const uint32_t lfo_samples_per_step[8] = {108, 77, 71, 67, 62, 44, 8, 5};
 // AM depth by AMS: shift applied to the 0-126 triangle (0, 1.4, 5.9, 11.8 dB).
 const uint8_t lfo_am_shift[4] = {8, 3, 1, 0};
-// PM depth by PMS, 0 3.4 6.7 10 14 20 40 80 cents, as ln(2) x cents / 1200 x 2^16.
-const uint32_t lfo_pm_scale[8] = {0, 129, 254, 378, 529, 756, 1512, 3025};
+// PM: the LFO's 128 steps make 32 PM steps, four each; a quarter wave of eight, mirrored in the
+// second quarter, the F-number raised over the first half period and lowered over the second.
+// The change in F-number units for an F-number of 1024 (bit 10 alone), by PMS and quarter step;
+// other F-numbers scale by their top seven bits: offset = (F-number >> 4) x row >> 6. Depths 0.0
+// 3.4 6.7 10 13 20 40 80 cents at the top of the wave (rows 1, 2 and 4 follow the depths).
+constexpr int lfo_pm_quarter = 8;
+const uint8_t lfo_pm_rows[8][lfo_pm_quarter] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},        // PMS 0
+    {0, 0, 0, 0, 2, 2, 2, 2},        // PMS 1
+    {0, 0, 0, 2, 2, 2, 4, 4},        // PMS 2
+    {0, 0, 2, 2, 4, 4, 6, 6},        // PMS 3
+    {0, 0, 2, 4, 4, 4, 6, 8},        // PMS 4
+    {0, 0, 4, 6, 8, 8, 10, 12},      // PMS 5
+    {0, 0, 8, 12, 16, 16, 20, 24},   // PMS 6
+    {0, 0, 16, 24, 32, 32, 40, 48},  // PMS 7
+};
+
+// The F-number under PM at LFO step lfo_step (0-127).
+inline uint32_t lfo_pm_fnum(uint32_t fnum, uint32_t pms, uint32_t lfo_step) {
+    uint32_t pm_step = lfo_step >> 2;   // 0-31
+    uint32_t quarter = pm_step & 7;
+    if (pm_step & 8) quarter = 7 - quarter;
+    uint32_t offset = ((fnum >> 4) * lfo_pm_rows[pms][quarter]) >> 6;
+    return (pm_step & 16) ? fnum - offset : fnum + offset;
+}
 
 // The eight algorithms: which slots feed each slot (bit k = Sk+1) and which are heard.
 struct algorithm_row {
@@ -128,13 +152,15 @@ inline uint32_t key_code(uint32_t fnum, uint32_t block) {
     return block << 2 | f11 << 1 | n3;
 }
 
+constexpr uint8_t mode_ch3_mask = 0xC0, mode_csm = 0x80;
+constexpr int csm_channel = 2;   // channel 3, the one timer A keys in CSM mode
+constexpr uint8_t key_register = 1, key_csm = 2;
+
 inline bool channel_idle(const fm_channel& ch) {
     for (const fm_operator& op : ch.op)
         if (op.eg_state != eg_release || op.attenuation < eg_silent) return false;
     return true;
 }
-
-inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
 
@@ -158,8 +184,9 @@ void fm_engine::reset() {
     m_ch3_latch = 0;
     m_mode = 0;
     m_lfo_enable = m_lfo_rate = 0;
-    m_lfo_counter = m_lfo_step = 0;
-    m_eg_divider = m_eg_counter = 0;
+    m_lfo_counter = m_lfo_step = m_lfo_output = 0;
+    m_eg_divider = eg_first_tick_divider;
+    m_eg_counter = 0;
     m_timer_a = 0;
     m_timer_b = 0;
     m_status = 0;
@@ -173,7 +200,7 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
         case 0x22:
             m_lfo_enable = data >> 3 & 1;
             m_lfo_rate = data & 7;
-            if (!m_lfo_enable) m_lfo_counter = m_lfo_step = 0;
+            if (!m_lfo_enable) m_lfo_counter = m_lfo_step = m_lfo_output = 0;
             m_steps_dirty = 1;
             break;
         case 0x24: m_timer_a = (uint16_t)((m_timer_a & 3) | data << 2); break;
@@ -184,7 +211,7 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
             int index = (data & 3) + ((data & 4) ? 3 : 0);
             if ((data & 3) == 3 || !(m_channel_mask >> index & 1)) break;
             for (int slot = 0; slot < fm_operators; slot++)
-                key(m_ch[index], slot, data >> (4 + slot) & 1);
+                key(m_ch[index], slot, data >> (4 + slot) & 1, key_register);
             break;
         }
         default: break;
@@ -242,6 +269,8 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
 void fm_engine::engine_mode_write(uint8_t data) {
     uint8_t old = m_mode;
     m_mode = data;
+    if ((data & mode_ch3_mask) != mode_csm)
+        for (int slot = 0; slot < fm_operators; slot++) key(m_ch[csm_channel], slot, false, key_csm);
     m_steps_dirty = 1;
     for (uint32_t t = 0; t < 2; t++) {
         if ((data >> t & 1) && !(old >> t & 1)) start_timer(t);
@@ -258,6 +287,10 @@ void fm_engine::start_timer(uint32_t tnum) {
 
 void fm_engine::timer_expired(uint32_t tnum) {
     if (m_mode >> (2 + tnum) & 1) m_status |= (uint8_t)(1 << tnum);
+    // CSM: an overflow of timer A keys every operator of channel 3 on; the key holds while the
+    // channel stays in CSM mode, so later overflows do not restart a note still sounding
+    if (tnum == 0 && (m_mode & mode_ch3_mask) == mode_csm && (m_channel_mask >> csm_channel & 1))
+        for (int slot = 0; slot < fm_operators; slot++) key(m_ch[csm_channel], slot, true, key_csm);
     if (m_mode >> tnum & 1) start_timer(tnum);
     m_intf.ymfm_sync_check_interrupts();
 }
@@ -267,11 +300,15 @@ void fm_engine::engine_check_interrupts() { m_intf.ymfm_update_irq((m_status & 3
 // ---------------------------------------------------------------------------------------------
 // Envelope generator.
 
-void fm_engine::key(fm_channel& ch, int slot, bool on) {
+// An operator is keyed while its key-on register bit or a CSM key holds it (op.key: bit 0 the
+// register, bit 1 CSM); the envelope starts or releases when the two together change.
+void fm_engine::key(fm_channel& ch, int slot, bool on, uint8_t source) {
     fm_operator& op = ch.op[slot];
-    if (on == (op.key != 0)) return;
-    op.key = on;
-    if (on) {
+    uint8_t keys = on ? (uint8_t)(op.key | source) : (uint8_t)(op.key & ~source);
+    bool was = op.key != 0;
+    op.key = keys;
+    if (was == (keys != 0)) return;
+    if (keys) {
         op.phase = 0;
         op.eg_state = eg_attack;
         op.ssg_invert = op.ssg_eg >> 2 & 1;
@@ -281,7 +318,8 @@ void fm_engine::key(fm_channel& ch, int slot, bool on) {
             op.eg_state = eg_decay;
         }
     } else {
-        // Leaving an inverted SSG-EG phase, release starts from the level that was heard.
+        // Leaving an inverted SSG-EG phase, release starts from the level that was heard (a
+        // shape held low is past the turning point, and the release silences it at once).
         if ((op.ssg_eg & 8) && op.ssg_invert)
             op.attenuation = (uint16_t)((eg_ssg_limit - op.attenuation) & eg_silent);
         op.ssg_invert = 0;
@@ -290,19 +328,30 @@ void fm_engine::key(fm_channel& ch, int slot, bool on) {
     }
 }
 
+// SSG-EG looks at the attenuation every sample, so a turn comes in the sample after the
+// envelope tick that reached it: the shape repeats, alternates or holds; a releasing operator
+// that has fallen past the turning point goes silent.
+static void ssg_eg_turn(fm_operator& op) {
+    if (op.attenuation < eg_ssg_limit) return;
+    if (op.eg_state == eg_release) {
+        op.attenuation = eg_silent;
+        return;
+    }
+    if (op.ssg_held) return;
+    bool hold = op.ssg_eg & 1, alternate = op.ssg_eg & 2;
+    if (alternate) op.ssg_invert ^= 1;
+    if (hold) {
+        op.ssg_held = 1;
+    } else {
+        // a plain repeat (no alternate) starts the operator over, its phase included
+        op.attenuation = 0;
+        if (!alternate) op.phase = 0;
+        op.eg_state = 2 * op.attack_rate >= 62 ? eg_decay : eg_attack;
+    }
+}
+
 void fm_engine::clock_envelope(fm_operator& op, uint32_t keycode) {
     bool ssg = (op.ssg_eg & 8) != 0;
-    // SSG-EG: at the turning point the shape repeats, alternates or holds.
-    if (ssg && op.eg_state != eg_release && op.attenuation >= eg_ssg_limit && !op.ssg_held) {
-        bool hold = op.ssg_eg & 1, alternate = op.ssg_eg & 2;
-        if (alternate) op.ssg_invert ^= 1;
-        if (hold) {
-            op.ssg_held = 1;
-        } else {
-            op.attenuation = 0;
-            op.eg_state = 2 * op.attack_rate >= 62 ? eg_decay : eg_attack;
-        }
-    }
     if (op.ssg_held) return;
 
     uint32_t ks = keycode >> (3 - op.key_scale);
@@ -349,12 +398,7 @@ void fm_engine::clock_envelope(fm_operator& op, uint32_t keycode) {
 
 uint32_t fm_engine::phase_step(const fm_operator& op, uint32_t fnum, uint32_t block,
                                uint32_t pms) const {
-    if (pms) {
-        // PM: a triangle of -32..32 from the LFO step, scaled by the depth.
-        int32_t s = (int32_t)m_lfo_step;
-        int32_t tri = s < 32 ? s : s < 96 ? 64 - s : s - 128;
-        fnum = (uint32_t)((int32_t)fnum + (((int32_t)fnum * (int32_t)lfo_pm_scale[pms] * tri) >> 21));
-    }
+    if (pms) fnum = lfo_pm_fnum(fnum, pms, m_lfo_output);
     uint32_t keycode = key_code(fnum & 0x7FF, block);
     int32_t dt = detune_table[keycode][op.detune & 3];
     if (op.detune & 4) dt = -dt;
@@ -368,7 +412,7 @@ void fm_engine::operator_pitch(int index, int slot, uint32_t& fnum, uint32_t& bl
     const fm_channel& ch = m_ch[index];
     fnum = ch.fnum;
     block = ch.block;
-    if (index == 2 && (m_mode & 0xC0) && slot < 3) {
+    if (index == 2 && (m_mode & mode_ch3_mask) && slot < 3) {
         static const int special_reg[3] = {1, 2, 0};
         fnum = m_ch3_fnum[special_reg[slot]];
         block = m_ch3_block[special_reg[slot]];
@@ -388,13 +432,16 @@ void fm_engine::update_steps() {
 }
 
 int32_t fm_engine::channel_output(fm_channel& ch, int index) {
-    uint32_t am = m_lfo_enable && ch.ams ? (m_lfo_step < 64 ? m_lfo_step * 2 : (127 - m_lfo_step) * 2)
-                                               >> lfo_am_shift[ch.ams]
-                                         : 0;
+    // AM: a triangle at its deepest at step 0, so a stopped LFO (held at step 0) still
+    // attenuates the operators with AM on by the full depth of their channel's AMS
+    uint32_t am = ch.ams ? (m_lfo_output < 64 ? 126 - m_lfo_output * 2 : (m_lfo_output - 64) * 2)
+                               >> lfo_am_shift[ch.ams]
+                         : 0;
     const algorithm_row& row = algorithms[ch.algorithm];
     int32_t out[fm_operators];
     for (int slot = 0; slot < fm_operators; slot++) {
         fm_operator& op = ch.op[slot];
+        if (op.ssg_eg & 8) ssg_eg_turn(op);
         if (m_eg_divider == 0) {
             uint32_t fnum, block;
             operator_pitch(index, slot, fnum, block);
@@ -422,16 +469,17 @@ int32_t fm_engine::channel_output(fm_channel& ch, int index) {
         if (op.am_on) att += am;
         if (att > eg_silent) att = eg_silent;
 
-        out[slot] = operator_wave(((op.phase >> 10) + (uint32_t)mod) & 0x3FF, att);
         op.phase = (op.phase + op.step) & 0xFFFFF;
+        out[slot] = operator_wave(((op.phase >> 10) + (uint32_t)mod) & 0x3FF, att);
     }
     ch.feedback_in[1] = ch.feedback_in[0];
     ch.feedback_in[0] = out[0];
 
+    // The carriers reach the output at half their operator scale, summed without a limit.
     int32_t sum = 0;
     for (int slot = 0; slot < fm_operators; slot++)
-        if (row.carriers >> slot & 1) sum += out[slot];
-    return clamp(sum, -channel_max, channel_max);
+        if (row.carriers >> slot & 1) sum += out[slot] >> 1;
+    return sum;
 }
 
 void fm_engine::clock(int32_t& left, int32_t& right) {
@@ -452,9 +500,11 @@ void fm_engine::clock(int32_t& left, int32_t& right) {
         if (ch.pan & 1) right += v;
     }
     if (++m_eg_divider == eg_clock_divider) m_eg_divider = 0;
+    // AM and PM follow the LFO a sample late; the phase steps change with each PM step
+    if (m_lfo_output != m_lfo_step && (m_lfo_step & 3) == 0) m_steps_dirty = 1;
+    m_lfo_output = m_lfo_step;
     if (m_lfo_enable && ++m_lfo_counter >= lfo_samples_per_step[m_lfo_rate]) {
         m_lfo_counter = 0;
         m_lfo_step = (m_lfo_step + 1) & 127;
-        m_steps_dirty = 1;   // PM follows the LFO's step
     }
 }

@@ -55,7 +55,7 @@ struct fm_operator {
     uint32_t step;          // phase increment per sample, PM included (see update_steps)
     // envelope generator
     uint8_t eg_state;
-    uint8_t key;
+    uint8_t key;            // bit 0 the key-on register, bit 1 a CSM key
     uint8_t ssg_invert;
     uint8_t ssg_held;
     uint16_t attenuation;   // 10 bits, 0 loudest, 0.09375 dB per step
@@ -94,7 +94,7 @@ public:
     uint16_t attenuation(int channel, int slot) const { return m_ch[channel].op[slot].attenuation; }
 
 private:
-    void key(fm_channel& ch, int slot, bool on);
+    void key(fm_channel& ch, int slot, bool on, uint8_t source);
     void clock_envelope(fm_operator& op, uint32_t keycode);
     // The phase increment at a pitch, with the PM of depth pms (0: none) at the LFO's step.
     uint32_t phase_step(const fm_operator& op, uint32_t fnum, uint32_t block, uint32_t pms) const;
@@ -115,6 +115,7 @@ private:
     uint8_t m_lfo_rate;
     uint32_t m_lfo_counter;
     uint32_t m_lfo_step;            // 0-127
+    uint32_t m_lfo_output;          // the step AM and PM follow: the LFO's step a sample ago
     uint32_t m_eg_divider;          // the envelope clock runs every third sample
     uint32_t m_eg_counter;
     uint16_t m_timer_a;

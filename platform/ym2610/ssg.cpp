@@ -1,21 +1,19 @@
 // The SSG: tone counters, noise, envelope and the logarithmic volume DAC.
 #include "platform/ym2610/ssg.h"
 
-#include <cmath>
-
 namespace {
 
-// Output of one channel at each of the 32 DAC levels, 1.5 dB apart; level 0 is silent.
-constexpr double ssg_channel_max = 5120.0;
-struct volume_table {
-    int32_t level[32];
-    volume_table() {
-        level[0] = 0;
-        for (int i = 1; i < 32; i++)
-            level[i] = (int32_t)std::lround(ssg_channel_max * std::pow(10.0, -1.5 * (31 - i) / 20.0));
-    }
+// Output of one channel at each of the 32 DAC levels (a fixed level v uses step 2v + 1), in
+// thirds of the output's unit: the three channels share 16 bits, so their sum is divided by 3.
+// The levels are the chip's measured ones: about 1.5 dB apart at the top, flatter towards the
+// bottom; level 0 is silent.
+constexpr int32_t dac_channels = 3;
+const int32_t dac_levels[32] = {
+    0,     64,    156,   282,   356,   444,   524,   612,     // 0-7
+    738,   882,   1017,  1170,  1402,  1672,  1930,  2224,    // 8-15
+    2668,  3190,  3706,  4292,  5152,  6162,  7152,  8270,    // 16-23
+    10000, 12012, 14046, 16309, 19926, 23952, 28264, 32764,   // 24-31
 };
-const volume_table volumes;
 
 constexpr uint8_t shape_continue = 8, shape_attack = 4, shape_alternate = 2, shape_hold = 1;
 
@@ -31,6 +29,7 @@ void ssg_unit::reset() {
     m_env_step = 31;
     m_env_flip = 0;
     m_env_holding = 0;
+    m_output = 0;
     for (int c = 0; c < 3; c++) m_tone_period[c] = 1;
     m_noise_period = 2;
     m_env_period = 1;
@@ -45,7 +44,7 @@ void ssg_unit::update_amplitudes() {
     for (int c = 0; c < 3; c++) {
         uint8_t vol = m_regs[8 + c];
         uint32_t dac = (vol & 0x10) ? env : (vol & 15) ? (uint32_t)(vol & 15) * 2 + 1 : 0;
-        m_amplitude[c] = volumes.level[dac];
+        m_amplitude[c] = dac_levels[dac];
     }
 }
 
@@ -100,24 +99,27 @@ void ssg_unit::tick() {
         }
         update_amplitudes();
     }
+    // the output holds from tick to tick: a register write is heard from the next tick on
+    m_output = level();
 }
 
-// Each channel sits at +level while its tone and noise gates are both open (a gate switched off
-// in the mixer counts as open) and at -level otherwise.
+// Each channel gives its level while its tone and noise gates are both open (a gate switched off
+// in the mixer counts as open) and 0 otherwise: the output never goes below 0, so a level or
+// envelope change moves its mean as well.
 int32_t ssg_unit::level() const {
     uint8_t mixer = m_regs[7];
     int32_t sum = 0;
     for (int c = 0; c < 3; c++) {
         bool tone = m_tone_out[c] || (mixer >> c & 1);
         bool noise = (m_noise_lfsr & 1) || (mixer >> (c + 3) & 1);
-        sum += (tone && noise) ? m_amplitude[c] : -m_amplitude[c];
+        if (tone && noise) sum += m_amplitude[c];
     }
     return sum;
 }
 
 int32_t ssg_unit::run(uint32_t clocks) {
     uint32_t left = clocks;
-    auto silent = [this] { return !m_amplitude[0] && !m_amplitude[1] && !m_amplitude[2]; };
+    auto silent = [this] { return !m_output && !m_amplitude[0] && !m_amplitude[1] && !m_amplitude[2]; };
     if (silent()) {
         // all three DACs at 0: only the counters move, tick by tick, until the span ends or
         // the envelope brings a level up (the rest of the span is then averaged as usual)
@@ -139,9 +141,9 @@ int32_t ssg_unit::run(uint32_t clocks) {
             m_clock_rest = ssg_tick_clocks;
         }
         uint32_t span = left < m_clock_rest ? left : m_clock_rest;
-        acc += (int64_t)level() * span;
+        acc += (int64_t)m_output * span;
         m_clock_rest -= span;
         left -= span;
     }
-    return clocks ? (int32_t)(acc / clocks) : 0;
+    return clocks ? (int32_t)(acc / (dac_channels * (int64_t)clocks)) : 0;
 }

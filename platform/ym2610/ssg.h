@@ -45,5 +45,6 @@ private:
     uint32_t m_tone_period[3];
     uint32_t m_noise_period;      // in ticks: 2 x NP
     uint32_t m_env_period;
-    int32_t m_amplitude[3];       // each channel's DAC output now
+    int32_t m_amplitude[3];       // each channel's DAC level now (in thirds of an output unit)
+    int32_t m_output;             // the sum the channels give until the next tick
 };

@@ -73,8 +73,11 @@ expect_err missing "error: cannot open $d/syszoom.bin
 error: cannot open $d/swc12-spr3.bin
 error: missing ROM files; see docs/running.md for the expected set"
 
-# No ROM directory anywhere: the default "roms" is used and reported.
-(cd "$work" && env -u SWC12_ROM_DIR -u LOCALAPPDATA "$HALVORN" --headless --frames 1 \
+# No ROM directory anywhere (a copy of the program with no roms beside it): the default
+# "roms" is used and reported.
+mkdir -p "$work/bare"
+cp "$HALVORN" "$work/bare/halvorn"
+(cd "$work" && env -u SWC12_ROM_DIR -u LOCALAPPDATA "$work/bare/halvorn" --headless --frames 1 \
    >/dev/null 2>"$work/nodir.err"; echo $? >"$work/nodir.status")
 [ "$(cat "$work/nodir.status")" = 1 ] || fail "nodir: status $(cat "$work/nodir.status")"
 head -n1 "$work/nodir.err" | grep -qx "error: cannot open roms/swc12-prog1.bin" ||

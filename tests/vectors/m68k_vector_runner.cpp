@@ -1,16 +1,16 @@
-// The 68000 vector runner: loads each test's state into the interpreter, runs one
-// instruction through the real memory functions over 16 MB of RAM, and compares.
+// The 68000 vector runner: loads each test's state, runs one instruction through the real
+// memory functions over 16 MB of RAM (in the interpreter or another way), and compares.
 #include "tests/vectors/m68k_vector_runner.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
-#include "core/cpu_state.h"
+#include "platform/m68k/decoder.h"
 #include "platform/m68k/m68k.h"
 
 namespace {
@@ -22,7 +22,7 @@ constexpr uint32_t state_magic = 0x01234567;
 constexpr uint32_t log_magic = 0x456789AB;
 constexpr uint8_t log_read_address_error = 4;
 constexpr uint8_t log_write_address_error = 5;
-constexpr uint32_t prefetch_distance = 4;
+constexpr uint32_t prefetch_distance = vector_prefetch_distance;
 
 // A bounds-checked little-endian reader: past the end it yields zeros and clears ok.
 struct reader {
@@ -52,22 +52,7 @@ struct reader {
     }
 };
 
-//  registers: D0-D7 A0-A6 USP SSP SR PC
-enum { reg_d0 = 0, reg_a0 = 8, reg_usp = 15, reg_ssp = 16, reg_sr = 17, reg_pc = 18, reg_count = 19 };
-
-struct cpu_image {
-    uint32_t regs[reg_count];
-    std::vector<std::pair<uint32_t, uint16_t>> words;
-};
-
-struct vector_test {
-    std::string name;
-    cpu_image initial, final;
-    uint32_t cycles = 0;
-    bool address_error = false;
-};
-
-bool read_state(reader& in, cpu_image& s) {
+bool read_state(reader& in, vector_state& s) {
     size_t start = in.at;
     uint32_t length = in.u32();
     if (in.u32() != state_magic) return false;
@@ -115,35 +100,10 @@ bool read_test(reader& in, vector_test& t) {
     return in.ok;
 }
 
-// 16 MB of plain memory behind both page tables, for the duration of a run.
-struct flat_memory {
-    std::unique_ptr<uint8_t[]> ram{new uint8_t[page_count * page_size]()};
-    const uint8_t* saved_read[page_count];
-    uint8_t* saved_write[page_count];
-    flat_memory() {
-        std::copy(std::begin(cpu.read_pages), std::end(cpu.read_pages), saved_read);
-        std::copy(std::begin(cpu.write_pages), std::end(cpu.write_pages), saved_write);
-        for (int i = 0; i < page_count; i++) {
-            cpu.read_pages[i] = ram.get() + size_t(i) * page_size;
-            cpu.write_pages[i] = ram.get() + size_t(i) * page_size;
-        }
-    }
-    ~flat_memory() {
-        std::copy(std::begin(saved_read), std::end(saved_read), cpu.read_pages);
-        std::copy(std::begin(saved_write), std::end(saved_write), cpu.write_pages);
-    }
-    void put(uint32_t a, uint16_t w) {
-        a &= 0xFFFFFE;
-        ram[a] = uint8_t(w >> 8);
-        ram[a + 1] = uint8_t(w);
-    }
-    uint16_t get(uint32_t a) const {
-        a &= 0xFFFFFE;
-        return uint16_t(ram[a] << 8 | ram[a + 1]);
-    }
-};
+}  // namespace
 
-void load(const cpu_image& s, flat_memory& mem) {
+bool m68k_vector_interpreter(const std::string&, uint32_t, const vector_test& t, vector_state& got, vector_run& run) {
+    const vector_state& s = t.initial;
     m68k_set_reg(M68K_REG_SR, s.regs[reg_sr]);
     for (int i = 0; i < 8; i++) m68k_set_reg(m68k_register(M68K_REG_D0 + i), s.regs[reg_d0 + i]);
     for (int i = 0; i < 7; i++) m68k_set_reg(m68k_register(M68K_REG_A0 + i), s.regs[reg_a0 + i]);
@@ -152,51 +112,84 @@ void load(const cpu_image& s, flat_memory& mem) {
     m68k_set_reg(M68K_REG_PC, s.regs[reg_pc] - prefetch_distance);
     m68k_set_stop_state(0);
     m68k_set_irq(0);
-    for (const auto& w : s.words) mem.put(w.first, w.second);
-}
-
-// What the interpreter ended with, in the vectors' terms.
-void capture(cpu_image& s) {
-    for (int i = 0; i < 8; i++) s.regs[reg_d0 + i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_D0 + i));
-    for (int i = 0; i < 7; i++) s.regs[reg_a0 + i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_A0 + i));
-    s.regs[reg_usp] = m68k_get_reg(nullptr, M68K_REG_USP);
-    s.regs[reg_ssp] = m68k_get_reg(nullptr, M68K_REG_ISP);
-    s.regs[reg_sr] = m68k_get_reg(nullptr, M68K_REG_SR);
+    run.cycles = m68k_execute(1);
+    for (int i = 0; i < 8; i++) got.regs[reg_d0 + i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_D0 + i));
+    for (int i = 0; i < 7; i++) got.regs[reg_a0 + i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_A0 + i));
+    got.regs[reg_usp] = m68k_get_reg(nullptr, M68K_REG_USP);
+    got.regs[reg_ssp] = m68k_get_reg(nullptr, M68K_REG_ISP);
+    got.regs[reg_sr] = m68k_get_reg(nullptr, M68K_REG_SR);
     // A processor stopped by STOP has not fetched ahead: its PC is the next instruction.
     uint32_t ahead = m68k_get_stop_state() ? 0 : prefetch_distance;
-    s.regs[reg_pc] = m68k_get_reg(nullptr, M68K_REG_PC) + ahead;
+    got.regs[reg_pc] = m68k_get_reg(nullptr, M68K_REG_PC) + ahead;
+    return true;
 }
+
+namespace {
 
 const char* const reg_names[reg_count] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
                                           "A0", "A1", "A2", "A3", "A4", "A5", "A6",
                                           "USP", "SSP", "SR", "PC"};
 
 // SR bits in which a test may differ under a rule, for the instruction the test runs.
-constexpr uint32_t sr_n = 0x8, sr_z = 0x4, sr_v = 0x2, sr_c = 0x1;
+constexpr uint32_t sr_n = 0x8, sr_z = 0x4, sr_v = 0x2, sr_c = 0x1, sr_s = 0x2000;
 
-// The instruction name: the test name is "<number> <mnemonic>[.<size>] <operands> <opcode>".
-std::string mnemonic_of(const std::string& name) {
-    size_t a = name.find(' ');
-    if (a == std::string::npos) return "";
-    size_t b = name.find_first_of(" .", a + 1);
-    return name.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+using op = m68k_op;
+using mode = m68k_mode;
+
+constexpr uint32_t zero_divide_vector = 5, chk_vector = 6, privilege_vector = 8;
+
+// Whether the test ends in the handler of `vector`: its final PC is the handler's prefetch.
+bool ends_in_handler(const vector_state& expected, const flat_memory& mem, uint32_t vector) {
+    uint32_t handler = uint32_t(mem.get(vector * 4)) << 16 | mem.get(vector * 4 + 2);
+    return expected.regs[reg_pc] == handler + prefetch_distance;
 }
 
-constexpr uint32_t zero_divide_vector_address = 5 * 4;
-
-int rule_for(const std::string& name, uint32_t sr_diff, const cpu_image& expected, const flat_memory& mem) {
-    std::string m = mnemonic_of(name);
-    if (m == "DIVU" || m == "DIVS") {
+// A rule for a test whose registers and memory agree but whose SR differs in `sr_diff`.
+int flag_rule(op o, uint32_t sr_diff, const vector_state& expected, const flat_memory& mem) {
+    if (o == op::divu || o == op::divs) {
         if ((expected.regs[reg_sr] & sr_v) && !(sr_diff & ~(sr_n | sr_z))) return rule_division_overflow_nz;
-        uint32_t handler = uint32_t(mem.get(zero_divide_vector_address)) << 16 | mem.get(zero_divide_vector_address + 2);
-        if (expected.regs[reg_pc] == handler + prefetch_distance && !(sr_diff & ~(sr_n | sr_z | sr_v)))
+        if (ends_in_handler(expected, mem, zero_divide_vector) && !(sr_diff & ~(sr_n | sr_z | sr_v)))
             return rule_zero_divide_nzv;
     }
-    if ((m == "ABCD" || m == "SBCD") && sr_diff == sr_v) return rule_bcd_v;
+    if ((o == op::abcd || o == op::sbcd) && sr_diff == sr_v) return rule_bcd_v;
     // Within bounds translated code keeps N where the processor's N follows its internal
     // compare; nothing else may differ.
-    if (m == "CHK" && sr_diff == sr_n) return rule_chk_flags;
+    if (o == op::chk && sr_diff == sr_n) return rule_chk_flags;
     return -1;
+}
+
+bool privileged(op o) {
+    switch (o) {
+    case op::move_to_sr: case op::andi_sr: case op::ori_sr: case op::eori_sr: case op::move_to_usp:
+    case op::move_from_usp: case op::rte: case op::reset: case op::stop:
+        return true;
+    default: return false;
+    }
+}
+
+// A rule for a test whose state agrees (or differs under a flag rule) and whose cycle count
+// is `got` where the processor took `want`: the times translated code takes on purpose.
+int cycle_rule(const m68k_decoded& d, int64_t got, int64_t want, const vector_state& expected, const flat_memory& mem) {
+    int64_t more = got - want;
+    switch (d.op) {
+    case op::mulu: case op::muls: return more < 0 && more >= -32 && !(more & 1) ? rule_multiply_time : -1;
+    case op::divu: case op::divs: return more > 0 ? rule_divide_time : -1;
+    case op::dbcc: return more == 2 ? rule_dbcc_true_time : -1;
+    case op::addq: return d.dst.mode == mode::areg && more == -4 ? rule_addq_address_time : -1;
+    case op::scc: return d.dst.mode == mode::dreg && more == -2 ? rule_scc_register_time : -1;
+    case op::trap: case op::line_a: case op::line_f: return more == 4 ? rule_trap_time : -1;
+    case op::chk: return ends_in_handler(expected, mem, chk_vector) ? rule_chk_trap_time : -1;
+    case op::tas: return d.dst.mode != mode::dreg ? rule_tas_time : -1;
+    case op::bchg: case op::bclr: case op::bset: return d.dst.mode == mode::dreg && more == 2 ? rule_bit_time : -1;
+    case op::btst: return d.dst.mode == mode::imm && more == -2 ? rule_btst_immediate_time : -1;
+    default: return -1;
+    }
+}
+
+std::string hex_diff(const char* what, uint32_t got, uint32_t want, int digits) {
+    char text[64];
+    snprintf(text, sizeof text, " %s=%0*X want %0*X", what, digits, got, digits, want);
+    return text;
 }
 
 }  // namespace
@@ -207,8 +200,78 @@ const char* vector_rule_name(vector_rule rule) {
     case rule_chk_flags: return "CHK flags as translated code sets them";
     case rule_zero_divide_nzv: return "zero divide keeps N, Z and V";
     case rule_bcd_v: return "ABCD/SBCD V as translated code sets it";
+    case rule_privilege_unchecked: return "privileged instruction run in user mode";
+    case rule_multiply_time: return "MULU/MULS 38+ea";
+    case rule_divide_time: return "DIVU 140+ea, DIVS 158+ea";
+    case rule_dbcc_true_time: return "DBcc condition true 14";
+    case rule_addq_address_time: return "ADDQ to An 4";
+    case rule_scc_register_time: return "Scc Dn 4";
+    case rule_trap_time: return "TRAP/line-A/line-F 4+34";
+    case rule_chk_trap_time: return "CHK out of bounds 10+ea+34";
+    case rule_tas_time: return "TAS memory 14+ea";
+    case rule_bit_time: return "bit operation on Dn at the maximum time";
+    case rule_btst_immediate_time: return "BTST Dn,#imm 8";
     default: return "?";
     }
+}
+
+void vector_file_result::add(const vector_file_result& r) {
+    tests += r.tests;
+    address_errors += r.address_errors;
+    not_run += r.not_run;
+    passed += r.passed;
+    failed += r.failed;
+    cycles_agree += r.cycles_agree;
+    for (int k = 0; k < rule_count_; k++) by_rule[k] += r.by_rule[k];
+}
+
+flat_memory::flat_memory() {
+    std::copy(std::begin(cpu.read_pages), std::end(cpu.read_pages), saved_read);
+    std::copy(std::begin(cpu.write_pages), std::end(cpu.write_pages), saved_write);
+    for (int i = 0; i < page_count; i++) {
+        cpu.read_pages[i] = ram.get() + size_t(i) * page_size;
+        cpu.write_pages[i] = ram.get() + size_t(i) * page_size;
+    }
+}
+
+flat_memory::~flat_memory() {
+    std::copy(std::begin(saved_read), std::end(saved_read), cpu.read_pages);
+    std::copy(std::begin(saved_write), std::end(saved_write), cpu.write_pages);
+}
+
+void flat_memory::put(uint32_t a, uint16_t w) {
+    a &= 0xFFFFFE;
+    ram[a] = uint8_t(w >> 8);
+    ram[a + 1] = uint8_t(w);
+}
+
+uint16_t flat_memory::get(uint32_t a) const {
+    a &= 0xFFFFFE;
+    return uint16_t(ram[a] << 8 | ram[a + 1]);
+}
+
+std::string vector_file_each(const std::string& path, const std::function<void(uint32_t, const vector_test&)>& visit) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return "cannot read " + path;
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (f.bad()) return "cannot read " + path;
+    reader in{data.data(), data.size()};
+    if (in.u32() != file_magic) return path + " is not a 68000 vector file";
+    uint32_t count = in.u32();
+    vector_test t;
+    for (uint32_t i = 0; i < count; i++) {
+        if (!read_test(in, t)) return path + ": test " + std::to_string(i) + " is cut short or malformed";
+        visit(i, t);
+    }
+    return "";
+}
+
+bool vector_parse_count(const char* text, uint64_t& out) {
+    char* end = nullptr;
+    unsigned long long v = strtoull(text, &end, 10);
+    if (!*text || *end || text[0] == '-') return false;
+    out = v;
+    return true;
 }
 
 std::vector<std::string> vector_files(const std::string& dir) {
@@ -224,91 +287,109 @@ std::vector<std::string> vector_files(const std::string& dir) {
 }
 
 vector_file_result run_vector_file(const std::string& path, const vector_options& options) {
-    vector_file_result result;
-    result.file = std::filesystem::path(path).filename().string();
-    std::ifstream f(path, std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    reader in{data.data(), data.size()};
-    if (!f.good() && !f.eof()) {
-        result.error = "cannot read " + path;
-        return result;
-    }
-    if (in.u32() != file_magic) {
-        result.error = path + " is not a 68000 vector file";
-        return result;
-    }
-    uint32_t count = in.u32();
-
     m68k_init();
     m68k_set_cpu_type(M68K_CPU_TYPE_68000);
+    return run_vector_file(path, options, m68k_vector_interpreter);
+}
+
+vector_file_result run_vector_file(const std::string& path, const vector_options& options, const vector_executor& run) {
+    vector_file_result result;
+    result.file = std::filesystem::path(path).filename().string();
     flat_memory mem;
-    vector_test t;
-    for (uint32_t i = 0; i < count; i++) {
-        if (!read_test(in, t)) {
-            result.error = path + ": test " + std::to_string(i) + " is cut short or malformed";
-            break;
-        }
-        if (i < options.skip || i - options.skip >= options.count) continue;
+    auto keep = [&](const std::string& text) {
+        if (result.failures.size() < options.failures_kept) result.failures.push_back(text);
+    };
+    result.error = vector_file_each(path, [&](uint32_t i, const vector_test& t) {
+        if (i < options.skip || i - options.skip >= options.count) return;
         result.tests++;
         if (t.address_error) {
             result.address_errors++;
-            continue;
+            return;
         }
-        load(t.initial, mem);
-        int used = m68k_execute(1);
-        cpu_image got;
-        capture(got);
+        for (const auto& w : t.initial.words) mem.put(w.first, w.second);
+        const m68k_decoded d = m68k_decode(mem.get(t.initial.regs[reg_pc] - prefetch_distance));
+        vector_state got{};
+        vector_run ran;
+        bool was_run = run(result.file, i, t, got, ran);
+        // Clear what the test touched (after the comparison) so the next one starts from zeros.
+        struct clear_after {
+            flat_memory& mem;
+            const vector_test& t;
+            ~clear_after() {
+                for (const auto& w : t.initial.words) mem.put(w.first, 0);
+                for (const auto& w : t.final.words) mem.put(w.first, 0);
+            }
+        } clear{mem, t};
+        if (!was_run) {
+            result.not_run++;
+            return;
+        }
 
-        std::string diff;
+        std::string diff = ran.diff;
         uint32_t sr_diff = 0;
         for (int r = 0; r < reg_count; r++) {
             if (got.regs[r] == t.final.regs[r]) continue;
-            if (r == reg_sr) {
-                sr_diff = got.regs[r] ^ t.final.regs[r];
-                continue;
-            }
-            char text[64];
-            snprintf(text, sizeof text, " %s=%08X want %08X", reg_names[r], got.regs[r], t.final.regs[r]);
-            diff += text;
+            if (r == reg_sr) sr_diff = got.regs[r] ^ t.final.regs[r];
+            else diff += hex_diff(reg_names[r], got.regs[r], t.final.regs[r], 8);
         }
         for (const auto& w : t.final.words) {
             uint16_t have = mem.get(w.first);
             if (have == w.second) continue;
-            char text[64];
-            snprintf(text, sizeof text, " [%06X]=%04X want %04X", w.first, have, w.second);
-            diff += text;
+            char where[16];
+            snprintf(where, sizeof where, "[%06X]", w.first);
+            diff += hex_diff(where, have, w.second, 4);
         }
-        if (used == int(t.cycles)) result.cycles_agree++;
+        bool cycles_agree = ran.cycles == int64_t(t.cycles);
+        if (cycles_agree) result.cycles_agree++;
+
         int rule = -1;
-        if (diff.empty() && sr_diff) rule = rule_for(t.name, sr_diff, t.final, mem);
-        if (diff.empty() && !sr_diff) {
-            result.passed++;
-        } else if (rule >= 0) {
-            result.by_rule[rule]++;
+        if (options.translated_rules && privileged(d.op) && !(t.initial.regs[reg_sr] & sr_s) &&
+            ends_in_handler(t.final, mem, privilege_vector)) {
+            // Translated code checks no privilege: the processor's exception and its frame
+            // do not happen, and nothing of the state can be compared.
+            result.by_rule[rule_privilege_unchecked]++;
+            return;
+        }
+        bool state_ok = diff.empty() && !sr_diff;
+        if (diff.empty() && sr_diff) {
+            rule = flag_rule(d.op, sr_diff, t.final, mem);
+            state_ok = rule >= 0;
+        }
+        // A test under a flag rule stays under it; its cycle count must still agree or be
+        // one of the times translated code takes on purpose.
+        bool cycles_ok = cycles_agree || !options.cycles_decide;
+        if (state_ok && !cycles_ok && options.translated_rules) {
+            int timed = cycle_rule(d, ran.cycles, t.cycles, t.final, mem);
+            if (timed >= 0) {
+                cycles_ok = true;
+                if (rule < 0) rule = timed;
+            }
+        }
+        if (state_ok && cycles_ok) {
+            if (rule >= 0) result.by_rule[rule]++;
+            else result.passed++;
         } else {
             result.failed++;
-            if (sr_diff) {
-                char text[64];
-                snprintf(text, sizeof text, " SR=%04X want %04X", got.regs[reg_sr], t.final.regs[reg_sr]);
-                diff += text;
-            }
-            if (result.failures.size() < options.failures_kept) result.failures.push_back(t.name + ":" + diff);
+            if (sr_diff) diff += hex_diff("SR", got.regs[reg_sr], t.final.regs[reg_sr], 4);
+            if (!cycles_ok) diff += " cycles=" + std::to_string(ran.cycles) + " want " + std::to_string(t.cycles);
+            keep(t.name + ":" + diff);
         }
-        if (used != int(t.cycles) && result.failures.size() < options.failures_kept && options.list_cycle_mismatches)
-            result.failures.push_back(t.name + ": cycles " + std::to_string(used) + " want " + std::to_string(t.cycles));
-        // Clear what the test touched so the next one starts from zeros.
-        for (const auto& w : t.initial.words) mem.put(w.first, 0);
-        for (const auto& w : t.final.words) mem.put(w.first, 0);
-    }
+        if (!cycles_agree && options.list_cycle_mismatches)
+            keep(t.name + ": cycles " + std::to_string(ran.cycles) + " want " + std::to_string(t.cycles));
+    });
     return result;
 }
 
-std::string format_vector_result(const vector_file_result& r) {
+std::string format_vector_result(const vector_file_result& r, const vector_options& options) {
     char line[256];
-    uint32_t compared = r.tests - r.address_errors;
+    uint32_t compared = r.tests - r.address_errors - r.not_run;
     snprintf(line, sizeof line, "%-22s %5u tests: %5u passed, %4u failed, %5u/%u cycles agree, %u address errors skipped",
              r.file.c_str(), r.tests, r.passed, r.failed, r.cycles_agree, compared, r.address_errors);
     std::string s = line;
+    if (r.not_run) {
+        snprintf(line, sizeof line, ", %u %s", r.not_run, options.not_run_name);
+        s += line;
+    }
     for (int k = 0; k < rule_count_; k++) {
         if (!r.by_rule[k]) continue;
         snprintf(line, sizeof line, ", %u differ only by rule \"%s\"", r.by_rule[k], vector_rule_name(vector_rule(k)));
@@ -317,4 +398,22 @@ std::string format_vector_result(const vector_file_result& r) {
     if (!r.error.empty()) s += "\n  error: " + r.error;
     for (const auto& f : r.failures) s += "\n  " + f;
     return s;
+}
+
+int vector_report(const std::vector<std::string>& files, const vector_options& options, const vector_executor& run) {
+    vector_file_result total;
+    total.file = "total";
+    bool unreadable = false;
+    for (const auto& path : files) {
+        vector_file_result r = run_vector_file(path, options, run);
+        printf("%s\n", format_vector_result(r, options).c_str());
+        fflush(stdout);
+        if (!r.error.empty()) unreadable = true;
+        total.add(r);
+    }
+    printf("%s\n", format_vector_result(total, options).c_str());
+    uint32_t compared = total.tests - total.address_errors - total.not_run;
+    printf("cycle agreement: %.2f%%\n", compared ? 100.0 * total.cycles_agree / compared : 0.0);
+    printf("%u passed, %u failed\n", total.passed, total.failed);
+    return total.failed || unreadable ? 1 : 0;
 }

@@ -5,17 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/m68k/m68k.h"
 #include "tests/vectors/m68k_vector_runner.h"
 
 namespace {
-
-bool parse_count(const char* text, uint64_t& out) {
-    char* end = nullptr;
-    unsigned long long v = strtoull(text, &end, 10);
-    if (!*text || *end || text[0] == '-') return false;
-    out = v;
-    return true;
-}
 
 int usage() {
     fprintf(stderr, "usage: m68k_vectors DIR [--skip K] [--count N] [--cycles]\n");
@@ -31,7 +24,7 @@ int main(int argc, char** argv) {
         if (!strcmp(argv[i], "--skip") || !strcmp(argv[i], "--count")) {
             if (i + 1 >= argc) return usage();
             uint64_t& target = argv[i][2] == 's' ? options.skip : options.count;
-            if (!parse_count(argv[i + 1], target)) {
+            if (!vector_parse_count(argv[i + 1], target)) {
                 fprintf(stderr, "m68k_vectors: %s needs a whole number, not \"%s\"\n", argv[i], argv[i + 1]);
                 return 2;
             }
@@ -50,23 +43,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "m68k_vectors: no .bin vector files in %s\n", dir);
         return 2;
     }
-    vector_file_result total;
-    total.file = "total";
-    bool unreadable = false;
-    for (const auto& path : files) {
-        vector_file_result r = run_vector_file(path, options);
-        printf("%s\n", format_vector_result(r).c_str());
-        if (!r.error.empty()) unreadable = true;
-        total.tests += r.tests;
-        total.address_errors += r.address_errors;
-        total.passed += r.passed;
-        total.failed += r.failed;
-        total.cycles_agree += r.cycles_agree;
-        for (int k = 0; k < rule_count_; k++) total.by_rule[k] += r.by_rule[k];
-    }
-    printf("%s\n", format_vector_result(total).c_str());
-    uint32_t compared = total.tests - total.address_errors;
-    printf("cycle agreement: %.2f%%\n", compared ? 100.0 * total.cycles_agree / compared : 0.0);
-    printf("%u passed, %u failed\n", total.passed, total.failed);
-    return total.failed || unreadable ? 1 : 0;
+    m68k_init();
+    m68k_set_cpu_type(M68K_CPU_TYPE_68000);
+    return vector_report(files, options, m68k_vector_interpreter);
 }
