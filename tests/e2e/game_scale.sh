@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # A reduced game-sized program (bench/game_scale.py with about 2,000 entry points), translated
-# and built into a program of its own, runs under verification: every routine it runs is run
+# and built into a program of its own (by this test), runs under verification: every routine it runs is run
 # again in the interpreter without a mismatch, almost everything runs as native code, and the
 # entry list the generator wrote leaves no entry point for a run to find.
 set -uo pipefail
-: "${HALVORN_GAME_SCALE:?}" "${HALVORN_GAME_SCALE_ROMS:?}"
+: "${HALVORN_GAME_SCALE:?}" "${HALVORN_GAME_SCALE_ROMS:?}" "${HALVORN_BUILD_DIR:?}"
 . "$(dirname "$0")/../helpers/e2e_common.sh"
 roms="$HALVORN_GAME_SCALE_ROMS"
+
+# The program is not part of the default build: make it (ROM set, translation, 16 units).
+if ! cmake --build "$HALVORN_BUILD_DIR" --target halvorn_game_scale_small >"$work/build.txt" 2>&1; then
+  fail "the reduced game-sized program does not build: $(grep -m3 -E 'error|FAILED' "$work/build.txt")"
+  finish "reduced game-sized program"
+fi
 
 want=$(wc -l <"$roms/entries.txt")
 cp "$roms/entries.txt" "$work/entries.txt"
