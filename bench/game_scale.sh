@@ -55,8 +55,12 @@ awk -v s="$src" -v n="$insns" 'BEGIN { printf "%-34s %.1f (at most 150)\n", "sou
 
 for jobs in $jobs_list; do
   rm -rf "$objects_dir"
-  /usr/bin/time -f '%e %U %S' -o "$log/time-$jobs.txt" \
-    cmake --build "$build" -j "$jobs" --target swc12_routines >"$log/compile-$jobs.txt" 2>&1
+  if ! /usr/bin/time -f '%e %U %S' -o "$log/time-$jobs.txt" \
+      cmake --build "$build" -j "$jobs" --target swc12_routines >"$log/compile-$jobs.txt" 2>&1; then
+    echo "error: the units do not compile on $jobs jobs:" >&2
+    grep -m5 -E 'error|FAILED' "$log/compile-$jobs.txt" >&2
+    exit 1
+  fi
   read -r wall user sys <"$log/time-$jobs.txt"
   awk -v w="$wall" -v u="$user" -v s="$sys" -v j="$jobs" -v r="$routines" 'BEGIN {
     printf "%-34s %.0f s wall, %.0f s CPU (wall under 600 s on 8 jobs)\n", "units compiled on " j " jobs", w, u + s
