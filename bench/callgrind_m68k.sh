@@ -8,25 +8,9 @@
 # The callgrind output is kept in the benchmark's folder (callgrind.out.m68k) for
 # callgrind_annotate.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-bench="${1:-$here/../build/bench/m68k_interp_bench}"
-passes="${2:-200}"
-if [ ! -x "$bench" ]; then
-  echo "error: $bench is not built (cmake --build build --target m68k_interp_bench)" >&2
-  exit 1
-fi
-out="$(dirname "$bench")/callgrind.out.m68k"
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect=bench_run_mix \
-  "$bench" --passes "$passes" > "$log" 2> "$log.err" || { cat "$log" "$log.err" >&2; rm -f "$log.err"; exit 1; }
-rm -f "$log.err"
-guest=$(sed -n 's/^guest instructions: //p' "$log")
-host=$(sed -n 's/^totals: //p; s/^summary: //p' "$out" | head -n 1 | awk '{print $1}')
-if [ -z "$guest" ] || [ -z "$host" ] || [ "$guest" -eq 0 ]; then
-  echo "error: no counts (guest '$guest', host '$host')" >&2
-  exit 1
-fi
+. "$(dirname "$0")/callgrind_count.sh"
+bench_and_passes m68k_interp_bench "$@"
+callgrind_count "$(dirname "$bench")/callgrind.out.m68k" bench_run_mix "$bench" --passes "$passes"
 echo "guest instructions: $guest"
 echo "host instructions:  $host"
-awk -v h="$host" -v g="$guest" 'BEGIN { printf "host instructions per guest instruction: %.1f\n", h / g }'
+echo "host instructions per guest instruction: $(per_guest)"

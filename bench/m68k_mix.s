@@ -49,6 +49,10 @@
         .equ OBJ_TIMER,     12                  | word
         .equ OBJ_SPARE,     14                  | word
 
+| The entry points of the mix's translation are its global symbols: the start, and the state
+| routines, which only the jump through state_table reaches.
+        .globl  mix_start, state_idle, state_walk, state_jump, state_fall
+
         .text
         .org 0
 mix_start:

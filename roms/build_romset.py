@@ -5,6 +5,12 @@ Every file of the set is made with the name and size the game descriptor and the
 expect. The 68000 programs are assembled with the m68k binutils; the other files come from
 the generator scripts beside this one (a generator that is not there yet leaves its files
 zero-filled, at their size).
+
+  build_romset.py OUT                      the project's ROM set
+  build_romset.py --program IMAGE OUT      the same set around another game program: IMAGE
+                                           is a flat 68000 image linked at $000000, the
+                                           rest of the 5 MB erased ($FF)
+  build_romset.py --no-data OUT            graphics, sound and samples left zero-filled
 """
 import argparse
 import os
@@ -100,6 +106,10 @@ def main():
                     help="68000 source of the game program (default: the demo game)")
     ap.add_argument("--symbols", help="write the game program's symbols here, one "
                     "'address name' line each")
+    ap.add_argument("--program", metavar="IMAGE",
+                    help="a flat image linked at $000000 as the game program, in place of --game")
+    ap.add_argument("--no-data", action="store_true",
+                    help="leave the graphics, sound and sample files zero-filled")
     args = ap.parse_args()
     out = args.out
     os.makedirs(out, exist_ok=True)
@@ -114,13 +124,20 @@ def main():
                            SYSTEM_ROM_SIZE, tmp, "sysprog")
         write(out, "sysprog-a.bin", swap16(sysprog))
 
-        game = assemble(os.path.abspath(args.game), 0x000000, PROGRAM_IMAGE_SIZE, tmp, "game")
-        if args.symbols:
-            write_symbols(os.path.join(tmp, "game.elf"), args.symbols)
+        if args.program:
+            game = open(args.program, "rb").read()
+            if len(game) > PROGRAM_IMAGE_SIZE:
+                sys.exit("error: %s holds %d bytes, more than %d" % (args.program, len(game),
+                                                                     PROGRAM_IMAGE_SIZE))
+            game += b"\xff" * (PROGRAM_IMAGE_SIZE - len(game))
+        else:
+            game = assemble(os.path.abspath(args.game), 0x000000, PROGRAM_IMAGE_SIZE, tmp, "game")
+            if args.symbols:
+                write_symbols(os.path.join(tmp, "game.elf"), args.symbols)
         write(out, "swc12-prog1.bin", swap16(game[:PROG1_SIZE]))
         write(out, "swc12-prog2.bin", swap16(game[PROG1_SIZE:]))
 
-    for g in GENERATORS:
+    for g in [] if args.no_data else GENERATORS:
         path = os.path.join(HERE, g)
         if os.path.exists(path):
             run([sys.executable, path, out])

@@ -81,6 +81,35 @@ TR_INLINE void tr_store_flags(const tr_flags& f) {
 // host registers into cpu; it runs only on the way to a fallback, so that the device behind
 // the fallback sees the state of every earlier instruction.
 
+// A guest word or long in a page: big-endian, one host load or store, byte-swapped on a
+// little-endian host. (Compiler built-ins: the units include as little as they can.)
+constexpr bool tr_host_little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+TR_INLINE uint32_t tr_load_be16(const uint8_t* p) {
+    uint16_t w;
+    __builtin_memcpy(&w, p, 2);
+    return tr_host_little ? __builtin_bswap16(w) : w;
+}
+TR_INLINE void tr_store_be16(uint8_t* p, uint32_t v) {
+    uint16_t w = tr_host_little ? __builtin_bswap16(uint16_t(v)) : uint16_t(v);
+    __builtin_memcpy(p, &w, 2);
+}
+TR_INLINE uint32_t tr_load_be32(const uint8_t* p) {
+    uint32_t w;
+    __builtin_memcpy(&w, p, 4);
+    return tr_host_little ? __builtin_bswap32(w) : w;
+}
+TR_INLINE void tr_store_be32(uint8_t* p, uint32_t v) {
+    uint32_t w = tr_host_little ? __builtin_bswap32(v) : v;
+    __builtin_memcpy(p, &w, 4);
+}
+// Where both words of a long at ea lie in one present page, the long is there: a long at
+// offset $FFFE has its low word in the next page. Null otherwise.
+template <class Page> TR_INLINE Page* tr_long_at(Page* const* pages, uint32_t ea) {
+    uint32_t a = ea & 0xFFFFFE;
+    Page* p = pages[a >> 16];
+    return p && (a & 0xFFFF) != 0xFFFE ? p + (a & 0xFFFF) : nullptr;
+}
+
 template <class Sync> TR_INLINE uint32_t tr_rd8(Sync&& sync, uint32_t ea) {
     uint32_t a = ea & 0xFFFFFF;
     const uint8_t* p = cpu.read_pages[a >> 16];
@@ -92,8 +121,7 @@ template <class Sync> TR_INLINE uint32_t tr_rd16(Sync&& sync, uint32_t ea) {
     uint32_t a = ea & 0xFFFFFE;
     const uint8_t* p = cpu.read_pages[a >> 16];
     if (p) [[likely]] {
-        uint32_t o = a & 0xFFFF;
-        return uint32_t(p[o]) << 8 | p[o + 1];
+        return tr_load_be16(p + (a & 0xFFFF));
     }
     sync();
     return mem_fallback_read16(a);
@@ -112,30 +140,32 @@ template <class Sync> TR_INLINE void tr_wr16(Sync&& sync, uint32_t ea, uint32_t 
     uint32_t a = ea & 0xFFFFFE;
     uint8_t* p = cpu.write_pages[a >> 16];
     if (p) [[likely]] {
-        uint32_t o = a & 0xFFFF;
-        p[o] = uint8_t(v >> 8);
-        p[o + 1] = uint8_t(v);
+        tr_store_be16(p + (a & 0xFFFF), v);
     } else {
         sync();
         mem_fallback_write16(a, uint16_t(v));
     }
 }
 
-// 32-bit accesses: the high word at ea, then the low word at ea + 2, each in its own page.
+// 32-bit accesses: the high word at ea, then the low word at ea + 2, each in its own page;
+// within one memory page the order cannot be seen, and the long is one access.
 // op_read32 and op_write32 are the shared helpers; routines carry the same two word accesses
 // inline.
 uint32_t op_read32(uint32_t ea);
 void op_write32(uint32_t ea, uint32_t v);
 template <class Sync> TR_INLINE uint32_t tr_rd32(Sync&& sync, uint32_t ea) {
+    if (const uint8_t* p = tr_long_at(cpu.read_pages, ea)) [[likely]] return tr_load_be32(p);
     uint32_t hi = tr_rd16(sync, ea);
     return hi << 16 | tr_rd16(sync, ea + 2);
 }
 template <class Sync> TR_INLINE void tr_wr32(Sync&& sync, uint32_t ea, uint32_t v) {
+    if (uint8_t* p = tr_long_at(cpu.write_pages, ea)) [[likely]] return tr_store_be32(p, v);
     tr_wr16(sync, ea, v >> 16);
     tr_wr16(sync, ea + 2, v & 0xFFFF);
 }
 // A long stored by MOVE or MOVEM through -(An): the low word (at the higher address) first.
 template <class Sync> TR_INLINE void tr_wr32_desc(Sync&& sync, uint32_t ea, uint32_t v) {
+    if (uint8_t* p = tr_long_at(cpu.write_pages, ea)) [[likely]] return tr_store_be32(p, v);
     tr_wr16(sync, ea + 2, v & 0xFFFF);
     tr_wr16(sync, ea, v >> 16);
 }

@@ -70,6 +70,11 @@ struct reach_result {
     std::vector<uint32_t> found;   // entries the code shows
 };
 
+// A routine holds at most this many instructions: past it (bytes that only decode, such as a
+// zero-filled ROM reached by a wrong entry), the code still waiting becomes entries of routines
+// of their own, so that no unit grows beyond what a compiler takes in reasonable time.
+constexpr size_t routine_insn_limit = 8192;
+
 reach_result reach(insn_cache& cache, uint32_t entry, bool single) {
     reach_result r;
     std::set<uint32_t> seen;
@@ -77,7 +82,12 @@ reach_result reach(insn_cache& cache, uint32_t entry, bool single) {
     while (!work.empty()) {
         uint32_t pc = work.front();
         work.pop_front();
-        if (!seen.insert(pc).second) continue;
+        if (seen.count(pc)) continue;
+        if (seen.size() >= routine_insn_limit) {
+            r.found.push_back(pc);
+            continue;
+        }
+        seen.insert(pc);
         const guest_insn& i = cache.get(pc);
         if (i.flow == flow_interpret) {
             // The routine ends before STOP or RESET; the guest resumes after it.

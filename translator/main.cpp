@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,6 +194,12 @@ int main(int argc, char** argv) {
     cache.image = &image;
     translation_plan plan = plan_routines(cache, seeds, o.single);
 
+    std::error_code made;
+    std::filesystem::create_directories(o.out, made);
+    if (made) {
+        fprintf(stderr, "error: cannot make the folder %s: %s\n", o.out, made.message().c_str());
+        return 1;
+    }
     unit_options u;
     u.out_dir = o.out;
     u.name = o.name;

@@ -2,20 +2,11 @@
 | the window at 0x200000. The build stores every 16-bit word of it byte-swapped in the files.
 
         .include "hw.inc"
+        .include "vectors.inc"
 
         .text
         .org 0
-        .long   0x10F000                | initial SSP
-        .long   game_start              | entry, taken by the system program
-        .rept   23
-        .long   game_unexpected
-        .endr
-        .long   game_level1             | 0x64: vertical blank
-        .long   game_level2             | 0x68: video timer
-        .long   game_level3             | 0x6C: reset request
-        .rept   4
-        .long   game_unexpected
-        .endr
+        game_vectors 0x10F000, game_start, game_level1, game_level2, game_level3, game_unexpected
 
         .org 0x100
         .ascii  "STEELWIND CLASH DEMO"

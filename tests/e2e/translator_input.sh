@@ -9,8 +9,8 @@ set -uo pipefail
 
 translate() { "$HALVORN_TRANSLATE" "$@" >"$work/out.txt" 2>"$work/err.txt"; }
 
-mkdir "$work/a" "$work/b"
-translate --rom-path "$HALVORN_ROM_DIR" --out "$work/a" || fail "first run: $(cat "$work/err.txt")"
+mkdir "$work/b"
+translate --rom-path "$HALVORN_ROM_DIR" --out "$work/a" || fail "first run (the output folder is made): $(cat "$work/err.txt")"
 grep -q '^\[translate\] [0-9]* entries, [0-9]* routines, [0-9]* guest instructions translated, [0-9]* ms$' "$work/err.txt" ||
   fail "no summary line: $(cat "$work/err.txt")"
 [ "$(ls "$work/a" | grep -c '^unit_[0-9][0-9]\.cpp$')" -eq 16 ] || fail "not 16 units: $(ls "$work/a")"
@@ -33,6 +33,17 @@ for want in "list.txt:2: not a guest address: hello" "list.txt:3: \$401 is not a
 done
 [ "$(grep -c '^warning: ' "$work/err.txt")" -eq 4 ] || fail "warnings: $(cat "$work/err.txt")"
 grep -q '0x000400u, 0' "$work/b/entry_table.cpp" || fail "the good entry of the list is missing"
+
+# Code that only runs on (a zero-filled ROM decodes as one ORI.B after another) is cut into
+# routines of a bounded length, each ending where the next begins (16,128 ORI.B and the
+# line-1111 word of the padding after the image).
+head -c 65536 /dev/zero >"$work/zeros.bin"
+echo 000400 >"$work/zeros.txt"
+translate --program "$work/zeros.bin" --entries "$work/zeros.txt" --out "$work/zeros" ||
+  fail "zero-filled program: $(cat "$work/err.txt")"
+grep -q '^\[translate\] 2 entries, 2 routines, 16129 guest instructions translated' "$work/err.txt" ||
+  fail "zero-filled program: $(cat "$work/err.txt")"
+grep -q '0x008400u, 0' "$work/zeros/entry_table.cpp" || fail "the second routine does not start where the first ends"
 
 # Missing and short ROM sets, a missing list, a bad option: errors, no files.
 mkdir "$work/short" "$work/none" "$work/c"

@@ -178,8 +178,9 @@ int cycle_rule(const m68k_decoded& d, int64_t got, int64_t want, const vector_st
     case op::addq: return d.dst.mode == mode::areg && more == -4 ? rule_addq_address_time : -1;
     case op::scc: return d.dst.mode == mode::dreg && more == -2 ? rule_scc_register_time : -1;
     case op::trap: case op::line_a: case op::line_f: return more == 4 ? rule_trap_time : -1;
-    case op::chk: return ends_in_handler(expected, mem, chk_vector) ? rule_chk_trap_time : -1;
-    case op::tas: return d.dst.mode != mode::dreg ? rule_tas_time : -1;
+    // The processor takes 38 + ea or 40 + ea into the handler (the manual gives 40 + ea).
+    case op::chk: return ends_in_handler(expected, mem, chk_vector) && (more == 4 || more == 6) ? rule_chk_trap_time : -1;
+    case op::tas: return d.dst.mode != mode::dreg && more == 4 ? rule_tas_time : -1;
     case op::bchg: case op::bclr: case op::bset: return d.dst.mode == mode::dreg && more == 2 ? rule_bit_time : -1;
     case op::btst: return d.dst.mode == mode::imm && more == -2 ? rule_btst_immediate_time : -1;
     default: return -1;

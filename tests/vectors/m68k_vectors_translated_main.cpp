@@ -1,6 +1,7 @@
-// m68k_vectors_translated [DIR]: runs the vector tests that the build translated, each test's
+// m68k_vectors_translated [DIR] [--cycles]: runs the vector tests that the build translated, each test's
 // routine of one instruction over 16 MB of RAM, and compares the state, the memory and the
-// cycles with what the test records. DIR is the folder the build translated from unless given.
+// cycles with what the test records. DIR is the folder the build translated from unless given;
+// --cycles also lists tests whose cycle count differs.
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -64,7 +65,7 @@ bool run_translated(const std::string& file, uint32_t index, const vector_test& 
 }
 
 int usage() {
-    fprintf(stderr, "usage: m68k_vectors_translated [DIR]\n");
+    fprintf(stderr, "usage: m68k_vectors_translated [DIR] [--cycles]\n");
     return 2;
 }
 
@@ -72,8 +73,12 @@ int usage() {
 
 int main(int argc, char** argv) {
     const char* dir = HALVORN_M68K_VECTORS_DIR;
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) return usage();
-    if (argc == 2) dir = argv[1];
+    bool list_cycles = false;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--cycles")) list_cycles = true;
+        else if (argv[i][0] == '-' || dir != HALVORN_M68K_VECTORS_DIR) return usage();
+        else dir = argv[i];
+    }
     auto files = vector_files(dir);
     if (files.empty()) {
         printf("m68k_vectors_translated: skipped: no .bin vector files in %s\n", dir);
@@ -87,5 +92,6 @@ int main(int argc, char** argv) {
     options.cycles_decide = true;
     options.translated_rules = true;
     options.not_run_name = "not translated";
+    options.list_cycle_mismatches = list_cycles;
     return vector_report(files, options, run_translated);
 }
