@@ -59,7 +59,8 @@ def run(cmd):
 
 
 def assemble(main_source, base, size, tmp, tag):
-    """Assembles one 68000 program at a base address into a flat image of the given size."""
+    """Assembles one 68000 program at a base address into a flat image of the given size.
+    The linked program stays in tmp as <tag>.elf."""
     obj = os.path.join(tmp, tag + ".o")
     elf = os.path.join(tmp, tag + ".elf")
     raw = os.path.join(tmp, tag + ".raw")
@@ -73,6 +74,18 @@ def assemble(main_source, base, size, tmp, tag):
     if len(data) > size:
         sys.exit("error: %s assembles to %d bytes, more than %d" % (main_source, len(data), size))
     return data + bytes(size - len(data))
+
+
+def write_symbols(elf, path):
+    """The program's symbols as 'address name' lines, the address in hex."""
+    r = subprocess.run(["m68k-linux-gnu-nm", elf], capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit("error: cannot read the symbols of %s: %s" % (elf, r.stderr))
+    with open(path, "w") as f:
+        for line in r.stdout.splitlines():
+            fields = line.split()
+            if len(fields) == 3:
+                f.write("%s %s\n" % (fields[0], fields[2]))
 
 
 def swap16(data):
@@ -89,8 +102,12 @@ def write(out, name, data):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("out")
+    ap.add_argument("--game", default=os.path.join(HERE, "game", "game.s"),
+                    help="68000 source of the game program (default: the demo game)")
+    ap.add_argument("--symbols", help="write the game program's symbols here, one "
+                    "'address name' line each")
     ap.add_argument("--program", metavar="IMAGE",
-                    help="a flat image linked at $000000 as the game program, in place of game/game.s")
+                    help="a flat image linked at $000000 as the game program, in place of --game")
     ap.add_argument("--no-data", action="store_true",
                     help="leave the graphics, sound and sample files zero-filled")
     args = ap.parse_args()
@@ -114,8 +131,9 @@ def main():
                                                                      PROGRAM_IMAGE_SIZE))
             game += b"\xff" * (PROGRAM_IMAGE_SIZE - len(game))
         else:
-            game = assemble(os.path.join(HERE, "game", "game.s"), 0x000000,
-                            PROGRAM_IMAGE_SIZE, tmp, "game")
+            game = assemble(os.path.abspath(args.game), 0x000000, PROGRAM_IMAGE_SIZE, tmp, "game")
+            if args.symbols:
+                write_symbols(os.path.join(tmp, "game.elf"), args.symbols)
         write(out, "swc12-prog1.bin", swap16(game[:PROG1_SIZE]))
         write(out, "swc12-prog2.bin", swap16(game[PROG1_SIZE:]))
 

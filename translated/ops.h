@@ -201,24 +201,21 @@ template <int S> TR_INLINE void tr_logic(tr_flags& f, uint32_t r) {
 
 template <int S> using tr_sized = std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
 
-// The host's add and subtract at the operation's size set its carry and overflow flags exactly
-// as the 68000 sets C and V; on x86-64 both come from the one instruction (the compiler's
-// overflow built-ins would do the operation once for each flag).
+// C and V at the operation's size from the compiler's overflow built-ins: the unsigned one is
+// the carry or borrow, the signed one the overflow.
 template <bool SUB, int S> TR_INLINE uint32_t tr_host_arith(uint32_t dv, uint32_t sv, uint8_t& c, uint8_t& v) {
-    tr_sized<S> d = tr_sized<S>(dv), s = tr_sized<S>(sv);
-#if defined(__x86_64__)
-    bool carry, overflow;
-    if constexpr (SUB) asm("sub %[s], %[d]" : [d] "+r"(d), "=@ccc"(carry), "=@cco"(overflow) : [s] "r"(s) : "cc");
-    else asm("add %[s], %[d]" : [d] "+r"(d), "=@ccc"(carry), "=@cco"(overflow) : [s] "r"(s) : "cc");
-    c = carry;
-    v = overflow;
-    return d;
-#else
-    tr_sized<S> r = SUB ? tr_sized<S>(d - s) : tr_sized<S>(d + s);
-    c = SUB ? s > d : r < d;
-    v = SUB ? (((s ^ d) & (r ^ d)) & tr_msb<S>) != 0 : (((s ^ r) & (d ^ r)) & tr_msb<S>) != 0;
+    using u = tr_sized<S>;
+    using i = std::make_signed_t<u>;
+    u d = u(dv), s = u(sv), r;
+    i ignored;
+    if constexpr (SUB) {
+        c = __builtin_sub_overflow(d, s, &r);
+        v = __builtin_sub_overflow(i(d), i(s), &ignored);
+    } else {
+        c = __builtin_add_overflow(d, s, &r);
+        v = __builtin_add_overflow(i(d), i(s), &ignored);
+    }
     return r;
-#endif
 }
 
 // ADD: r = d + s; X = C = carry out, V = signed overflow.

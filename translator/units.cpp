@@ -67,6 +67,13 @@ int group_of(const routine& r) {
     }
 }
 
+// A routine's unit follows from its address alone (multiplicative hashing spreads
+// neighbours over all units), so that a routine added or dropped leaves every other unit's
+// text as it was and the build recompiles only the units whose routines changed.
+int unit_of(const routine& r, int units) {
+    uint32_t h = (r.entries[0] >> 1) * 0x9E3779B1u;
+    return int((uint64_t(h) * uint64_t(units)) >> 32);
+}
 
 // The guest registers a routine's code names: it keeps them in locals, which the compiler
 // holds in host registers, loads them at the start and stores the ones it changes wherever
@@ -162,10 +169,11 @@ bool write_units(insn_cache& cache, const translation_plan& plan, const unit_opt
     const std::string ns = (o.name.empty() ? std::string("swc12") : o.name) + "_routines";
     const std::string prefix = o.name.empty() ? "" : o.name + "_";
     bool ok = true;
+    std::vector<std::vector<const routine*>> units(size_t(o.units));
+    for (const routine* r : order) units[size_t(unit_of(*r, o.units))].push_back(r);
     for (int u = 0; u < o.units; u++) {
         std::string text = header + unit_prologue(ns);
-        for (size_t k = u; k < order.size(); k += size_t(o.units))
-            text += routine_source(cache, *order[k], routine_function(*order[k]));
+        for (const routine* r : units[size_t(u)]) text += routine_source(cache, *r, routine_function(*r));
         text += "}  // namespace " + ns + "\n";
         char name[32];
         snprintf(name, sizeof name, "/unit_%02d.cpp", u);

@@ -109,6 +109,12 @@ counted: addq.w #1, d0
         nop
 1:      jmp     EXIT
 
+| A loop whose compare's flags are overwritten before anything reads them.
+        .org 0x2200
+1:      cmpi.w  #6, d5
+        addq.b  #4, d1
+        bra.s   1b
+
 | A subroutine the calls go to (never run: the call leaves the routine).
         .org 0x7000
 callee: rts

@@ -136,6 +136,18 @@ TEST_F(Contract, AnIdleBranchToItselfRunsInPlace) {
     EXPECT_EQ(cpu.cycles, start + 40);
 }
 
+TEST_F(Contract, FlagsOverwrittenInALoopAreTheLastOnes) {
+    cpu.d_regs[1] = 0xFE;
+    cpu.d_regs[5] = 6;
+    cpu.cycle_target = start + 1;
+    run(0x2200);   // CMPI.W (8), ADDQ.B (4), BRA.S (10): one turn
+    EXPECT_EQ(cpu.pc, 0x2200u);
+    EXPECT_EQ(cpu.d_regs[1], 0x02u);
+    EXPECT_EQ(cpu.flag_c, 1) << "ADDQ.B's carry, not CMPI's";
+    EXPECT_EQ(cpu.flag_z, 0);
+    EXPECT_EQ(cpu.cycles, start + 22);
+}
+
 TEST_F(Contract, TransfersThatLeave) {
     cpu.a_regs[0] = 0x01012345;   // odd, with an upper byte: stored whole
     run(0x1300);
