@@ -26,11 +26,11 @@ int interp_only;
 
 namespace {
 
-constexpr uint32_t program_end = 0x100000;
-constexpr uint32_t banked_start = 0x200000;
-constexpr uint32_t banked_end = 0x300000;
-constexpr uint32_t system_start = 0xC00000;
-constexpr uint32_t system_end = 0xD00000;
+constexpr uint32_t program_end = code_program_end;
+constexpr uint32_t banked_start = code_banked_start;
+constexpr uint32_t banked_end = code_banked_end;
+constexpr uint32_t system_start = code_system_start;
+constexpr uint32_t system_end = code_system_end;
 
 constexpr uint32_t address_bus_mask = 0xFFFFFF;
 constexpr int64_t interrupt_entry_cycles = 44;

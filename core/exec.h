@@ -9,6 +9,14 @@
 // The dispatch slots, one block: program ROM slots from 0, banked-window slots from
 // 0x80000, system ROM slots from 0x100000. A slot's index in the block is its bit number in
 // seen_bitmap.
+// The three regions code runs from in translated form: the fixed program ROM, the banked
+// window (translated from bank 0) and the system ROM with its mirrors.
+constexpr uint32_t code_program_end = 0x100000;
+constexpr uint32_t code_banked_start = 0x200000;
+constexpr uint32_t code_banked_end = 0x300000;
+constexpr uint32_t code_system_start = 0xC00000;
+constexpr uint32_t code_system_end = 0xD00000;
+
 constexpr uint32_t program_slot_count = 0x80000;    // $000000-$0FFFFF
 constexpr uint32_t banked_slot_count = 0x80000;     // $200000-$2FFFFF
 constexpr uint32_t system_slot_count = 0x10000;     // $C00000-$CFFFFF, folded every 128 KB

@@ -2,15 +2,9 @@
 // arithmetic, signed division and the shift and rotate forms that routines call by name.
 #include "translated/ops.h"
 
-uint32_t op_read32(uint32_t ea) {
-    uint32_t hi = mem_read16(ea);
-    return hi << 16 | mem_read16(ea + 2);
-}
-
-void op_write32(uint32_t ea, uint32_t v) {
-    mem_write16(ea, uint16_t(v >> 16));
-    mem_write16(ea + 2, uint16_t(v));
-}
+// The bus's own 32-bit accesses are exactly these: high word first, each half in its own page.
+uint32_t op_read32(uint32_t ea) { return mem_read32(ea); }
+void op_write32(uint32_t ea, uint32_t v) { mem_write32(ea, v); }
 
 // BCD: destination + source + X and destination - source - X in binary, then corrected
 // digit by digit as the processor does, digits above 9 included. N is bit 7 of the result

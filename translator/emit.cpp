@@ -1,5 +1,7 @@
 #include "translator/emit.h"
 
+#include "platform/m68k/timing.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -33,46 +35,10 @@ constexpr int vector_trap_base = 32;
 
 bool is_memory(M m) { return m != M::dreg && m != M::areg && m != M::imm && m != M::none && m != M::quick; }
 
-// Effective-address calculation times of the 68000, byte/word and long.
-int ea_time(M m, int s) {
-    bool l = s == 4;
-    switch (m) {
-    case M::ind: case M::postinc: return l ? 8 : 4;
-    case M::predec: return l ? 10 : 6;
-    case M::disp: case M::abs_w: case M::pc_disp: return l ? 12 : 8;
-    case M::index: case M::pc_index: return l ? 14 : 10;
-    case M::abs_l: return l ? 16 : 12;
-    case M::imm: return l ? 8 : 4;
-    default: return 0;
-    }
-}
-
-// LEA's time for a control mode; PEA, JMP and JSR add to their own bases.
-int address_time(M m) {
-    switch (m) {
-    case M::ind: return 4;
-    case M::index: case M::pc_index: case M::abs_l: return 12;
-    default: return 8;
-    }
-}
-int jump_time(M m) {
-    switch (m) {
-    case M::ind: return 8;
-    case M::index: case M::pc_index: return 14;
-    case M::abs_l: return 12;
-    default: return 10;
-    }
-}
-// MOVEM registers to memory; memory to registers takes 4 more.
-int movem_base(M m) {
-    switch (m) {
-    case M::ind: case M::predec: case M::postinc: return 8;
-    case M::disp: case M::abs_w: case M::pc_disp: return 12;
-    case M::index: case M::pc_index: return 14;
-    case M::abs_l: return 16;
-    default: return 0;
-    }
-}
+int ea_time(M m, int s) { return m68k_ea_time(m, s); }
+int address_time(M m) { return m68k_address_time(m); }
+int jump_time(M m) { return m68k_jump_time(m); }
+int movem_base(M m) { return m68k_movem_base(m); }
 
 // Line-1111 words that the interpreter keeps for later processors' instructions and charges
 // nothing before the exception.

@@ -13,6 +13,7 @@
 #include "core/interp_memory.h"
 #include "platform/m68k/decoder.h"
 #include "platform/m68k/m68k.h"
+#include "platform/m68k/timing.h"
 
 namespace m68k {
 
@@ -253,18 +254,7 @@ template <M MODE, int S> struct location {
 };
 
 // Effective-address calculation times (byte/word, long).
-template <M MODE, int S> constexpr int ea_time() {
-    constexpr bool l = S == 4;
-    switch (MODE) {
-    case M::ind: case M::postinc: return l ? 8 : 4;
-    case M::predec: return l ? 10 : 6;
-    case M::disp: case M::abs_w: case M::pc_disp: return l ? 12 : 8;
-    case M::index: case M::pc_index: return l ? 14 : 10;
-    case M::abs_l: return l ? 16 : 12;
-    case M::imm: return l ? 8 : 4;
-    default: return 0;
-    }
-}
+template <M MODE, int S> constexpr int ea_time() { return m68k_ea_time(MODE, S); }
 
 // ---- Flags ---------------------------------------------------------------------------------
 

@@ -71,16 +71,8 @@ template <unsigned CC, M DST> void op_scc(uint32_t op) {
     }
 }
 
-// JMP and JSR: (An) 8, d16 10, d8 14, abs.W 10, abs.L 12 (PC-relative as d16 and d8);
-// JSR 8 more for the push. The target is taken whole, 32 bits.
-template <M MODE> constexpr int jump_time() {
-    switch (MODE) {
-    case M::ind: return 8;
-    case M::index: case M::pc_index: return 14;
-    case M::abs_l: return 12;
-    default: return 10;
-    }
-}
+// JMP and JSR: the mode's jump time, JSR 8 more for the push. The target is taken whole, 32 bits.
+template <M MODE> constexpr int jump_time() { return m68k_jump_time(MODE); }
 
 template <M MODE> void op_jmp(uint32_t op) {
     use_cycles(jump_time<MODE>());

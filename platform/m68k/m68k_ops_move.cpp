@@ -43,14 +43,8 @@ void op_moveq(uint32_t op) {
     use_cycles(4);
 }
 
-// LEA and PEA: the control modes cost (An) 4, d16 8, d8 12, abs.W 8, abs.L 12.
-template <M SRC> constexpr int address_time() {
-    switch (SRC) {
-    case M::ind: return 4;
-    case M::index: case M::pc_index: case M::abs_l: return 12;
-    default: return 8;
-    }
-}
+// LEA and PEA: the control modes' address times.
+template <M SRC> constexpr int address_time() { return m68k_address_time(SRC); }
 
 template <M SRC> void op_lea(uint32_t op) {
     A(op >> 9) = ea_address<SRC, 4>(op);
@@ -124,17 +118,8 @@ template <int S, M DST> void op_clr(uint32_t op) {
     else use_cycles((S == 4 ? 12 : 8) + ea_time<DST, S>());
 }
 
-// MOVEM times: registers to memory (An)/-(An) 8, d16 12, d8 14, abs.W 12, abs.L 16;
-// memory to registers 4 more; plus 4 per word or 8 per long register.
-template <M MODE> constexpr int movem_base() {
-    switch (MODE) {
-    case M::ind: case M::predec: case M::postinc: return 8;
-    case M::disp: case M::abs_w: case M::pc_disp: return 12;
-    case M::index: case M::pc_index: return 14;
-    case M::abs_l: return 16;
-    default: return 0;
-    }
-}
+// MOVEM times: the mode's base, plus 4 per word or 8 per long register.
+template <M MODE> constexpr int movem_base() { return m68k_movem_base(MODE); }
 
 // Registers to memory. With -(An) the mask runs A7..D0 from bit 0 and each long goes out
 // low word first; An is written once at the end (a listed An is stored with its old value).
