@@ -6,7 +6,7 @@
 #include "core/bus.h"
 #include "core/cpu_state.h"
 #include "core/exec.h"
-#include "core/io_ports.h"
+#include "machine/io_ports.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "core/cpu_state.h"
-#include "host/frame_loop.h"
+#include "machine/frame_loop.h"
 #include "host/frontend.h"
 #include "host/options.h"
 #include "host/runtime.h"

@@ -11,6 +11,7 @@
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
+#include "machine/memory_map.h"
 #include "platform/m68k/m68k.h"
 
 namespace mix {
@@ -57,6 +58,7 @@ inline bool map(const char* path) {
     config.program_rom = program_image.data();
     config.program_rom_size = program_image.size();
     bus_init(&config);
+    machine_map_devices();
     bus_select_vectors(0);
     memset(work_ram, 0, sizeof work_ram);
     return true;

@@ -9,7 +9,7 @@
 
 #include "host/game_descriptor.h"
 #include "host/runtime.h"
-#include "tests/video_rom_set.h"
+#include "roms/video_rom_set.h"
 #include "video/palette.h"
 #include "video/video.h"
 #include "video/video_state.h"

@@ -11,7 +11,7 @@
 #include "core/cpu_state.h"
 #include "platform/ym2610/adpcm_codec.h"
 #include "sound/ym.h"
-#include "tests/rom_file.h"
+#include "roms/rom_file.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "sound/sound.h"
 #include "sound/sound_processor.h"
 #include "sound/sound_state.h"
-#include "tests/rom_file.h"
+#include "roms/rom_file.h"
 
 namespace {
 

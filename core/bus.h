@@ -43,6 +43,17 @@ uint16_t mem_fallback_read16(uint32_t address);
 void mem_fallback_write8(uint32_t address, uint8_t value);
 void mem_fallback_write16(uint32_t address, uint16_t value);
 
+// The devices behind the missing pages, installed by the machine at start-up: every access
+// that neither the page tables nor verification's saved tables serve goes to them. Until
+// then, and after bus_set_devices(nullptr), reads give all ones and writes are ignored.
+struct bus_devices {
+    uint8_t (*read8)(uint32_t address);
+    uint16_t (*read16)(uint32_t address);
+    void (*write8)(uint32_t address, uint8_t value);
+    void (*write16)(uint32_t address, uint16_t value);
+};
+void bus_set_devices(const bus_devices* devices);
+
 uint8_t bus_slow_read8(uint32_t address);
 uint16_t bus_slow_read16(uint32_t address);
 void bus_slow_write8(uint32_t address, uint8_t value);

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "core/bus.h"
+#include "core/clock.h"
 
 cpu_state cpu;
 uint8_t irq_pending;
+int64_t frame_start;
 uint64_t total_native_insns;
 uint64_t total_interp_insns;
 uint64_t total_native_blocks;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "translated/routine.h"
+#include "core/routine.h"
 
 // The dispatch slots, one block: program ROM slots from 0, banked-window slots from
 // 0x80000, system ROM slots from 0x100000. A slot's index in the block is its bit number in

@@ -1,12 +1,10 @@
-// Accesses whose page is missing: the fallbacks, the routing to the devices, the bank
-// register, and the recording of every access while verification runs a routine.
+// Accesses whose page is missing: the fallbacks, the hand-over to the devices the machine
+// installed, the bank register, and the recording of every access while verification runs a
+// routine.
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/bus.h"
-#include "core/io_ports.h"
-#include "video/palette.h"
-#include "video/video.h"
 
 int recording;
 const uint8_t* saved_read_pages[page_count];
@@ -23,49 +21,22 @@ constexpr uint32_t default_bank_register_low = 0x2FFFF0;
 constexpr uint32_t default_bank_register_high = 0x2FFFFF;
 constexpr uint64_t fixed_rom_span = 0x100000;
 
-bool in_video(uint32_t a) { return (a & 0xFE0000) == 0x3C0000; }
-bool in_palette(uint32_t a) { return a >= 0x400000 && a <= 0x7FFFFF; }
-bool in_io(uint32_t a) { return a >= 0x300000 && a <= 0x3FFFFF; }
-bool in_bank_window(uint32_t a) { return a >= 0x200000 && a <= 0x2FFFFF; }
+// Before the machine installs its devices nothing answers: open bus.
+uint8_t open_read8(uint32_t) { return 0xFF; }
+uint16_t open_read16(uint32_t) { return 0xFFFF; }
+void open_write8(uint32_t, uint8_t) {}
+void open_write16(uint32_t, uint16_t) {}
+constexpr bus_devices open_bus = {open_read8, open_read16, open_write8, open_write16};
+bus_devices devices = open_bus;
 
 }  // namespace
 
-uint16_t bus_slow_read16(uint32_t a) {
-    if (in_video(a)) return video_read_reg(a);
-    if (in_palette(a)) return palette_read(a);
-    if (in_io(a)) {
-        uint16_t hi = io_read8(a);
-        return uint16_t(hi << 8 | io_read8(a | 1));
-    }
-    return 0xFFFF;
-}
+void bus_set_devices(const bus_devices* d) { devices = d ? *d : open_bus; }
 
-uint8_t bus_slow_read8(uint32_t a) {
-    if (in_video(a) || in_palette(a)) {
-        uint16_t w = bus_slow_read16(a & ~1u);
-        return (a & 1) ? uint8_t(w) : uint8_t(w >> 8);
-    }
-    if (in_io(a)) return io_read8(a);
-    return 0xFF;
-}
-
-void bus_slow_write16(uint32_t a, uint16_t v) {
-    if (in_video(a)) video_write_reg(a, v);
-    else if (in_palette(a)) palette_write(a, v);
-    else if (in_io(a)) {
-        io_write8(a, uint8_t(v >> 8));
-        io_write8(a | 1, uint8_t(v));
-    } else if (in_bank_window(a)) bank_register_write(a, v);
-}
-
-void bus_slow_write8(uint32_t a, uint8_t v) {
-    if (in_video(a)) video_write_reg(a & ~1u, uint16_t(v * 0x101));
-    else if (in_palette(a)) {
-        uint16_t w = palette_read(a & ~1u);
-        palette_write(a & ~1u, (a & 1) ? uint16_t((w & 0xFF00) | v) : uint16_t(v << 8 | (w & 0xFF)));
-    } else if (in_io(a)) io_write8(a, v);
-    else if (in_bank_window(a)) bank_register_write(a, v);
-}
+uint8_t bus_slow_read8(uint32_t a) { return devices.read8(a); }
+uint16_t bus_slow_read16(uint32_t a) { return devices.read16(a); }
+void bus_slow_write8(uint32_t a, uint8_t v) { devices.write8(a, v); }
+void bus_slow_write16(uint32_t a, uint16_t v) { devices.write16(a, v); }
 
 //  bank register  -----xxx  bank 0-7 of the window at $200000; banks past the image wrap
 void bank_register_write(uint32_t a, uint32_t v) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/bus.h"
-#include "translated/routine.h"
+#include "core/routine.h"
 
 // The register part of cpu_state, as verification saves, compares and puts it back.
 struct cpu_snapshot {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/input_state.h"
+#include "machine/input_state.h"
 #include "platform/os/os.h"
 #include "sound/sound.h"
 

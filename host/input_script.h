@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/input_state.h"
+#include "machine/input_state.h"
 
 struct input_script_item {
     int32_t first;   // first frame covered

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/input_state.h"
+#include "machine/input_state.h"
 #include "sound/sound.h"
 
 struct SDL_Window;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/clock.h"
 #include "core/cpu_state.h"
 #include "sound/sound_processor.h"
 #include "sound/sound_state.h"
@@ -33,7 +34,6 @@ int nmi_line;
 
 namespace {
 constexpr int64_t master_clocks_per_z80_clock = 3;
-constexpr int64_t cycles_per_video_frame = 202752;
 constexpr uint64_t system_sound_rom_served = 0x20000;
 constexpr int traced_commands = 400;
 // Bank window offsets at reset: [0] 2 KB at $F000, [1] 4 KB at $E000, [2] 8 KB at $C000,
@@ -41,7 +41,7 @@ constexpr int traced_commands = 400;
 constexpr uint32_t reset_banks[4] = {0xF000, 0xE000, 0xC000, 0x8000};
 
 int64_t z80_target() { return cpu.cycles / master_clocks_per_z80_clock; }
-long long video_frame() { return (long long)(cpu.cycles / cycles_per_video_frame); }
+long long video_frame() { return (long long)(cpu.cycles / cycles_per_frame); }
 }  // namespace
 
 uint16_t sound_z80_pc() { return z80.pc; }

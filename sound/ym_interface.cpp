@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/clock.h"
 #include "core/cpu_state.h"
 #include "sound/sound_state.h"
 #include "sound/ym.h"
@@ -12,7 +13,6 @@ sample_ring sound_ring;
 int64_t last_trace_frame = -1;
 
 namespace {
-constexpr int64_t cycles_per_video_frame = 202752;
 constexpr int64_t trace_every_frames = 60;
 }  // namespace
 
@@ -102,7 +102,7 @@ size_t sound_take_samples(stereo_frame* out, size_t max) {
     sample_ring& r = sound_ring;
     sound_fill_ring();
     if (audio_trace) {
-        int64_t f = cpu.cycles / cycles_per_video_frame;
+        int64_t f = cpu.cycles / cycles_per_frame;
         if (f != last_trace_frame && f % trace_every_frames == 0) {
             last_trace_frame = f;
             fprintf(stderr,

@@ -1,7 +1,7 @@
 // The autovectors of the ROM set's two programs: level n's handler acknowledges level n.
 #include <gtest/gtest.h>
 
-#include "tests/video_rom_set.h"
+#include "roms/video_rom_set.h"
 
 namespace {
 

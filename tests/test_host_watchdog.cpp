@@ -7,7 +7,7 @@
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
-#include "host/frame_loop.h"
+#include "machine/frame_loop.h"
 #include "host/options.h"
 #include "host/runtime.h"
 #include "tests/test_support.h"

@@ -6,9 +6,9 @@
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
-#include "core/io_ports.h"
-#include "host/frame_loop.h"
-#include "host/input_state.h"
+#include "machine/io_ports.h"
+#include "machine/frame_loop.h"
+#include "machine/input_state.h"
 #include "platform/os/os.h"
 #include "sound/sound_state.h"
 #include "video/palette.h"

@@ -1,7 +1,7 @@
 // The project's ROM set graphics as video decodes them: fonts, the sprite pairs, the line table.
 #include <gtest/gtest.h>
 
-#include "tests/video_rom_set.h"
+#include "roms/video_rom_set.h"
 #include "video/video.h"
 #include "video/video_state.h"
 

@@ -11,8 +11,8 @@
 #include "core/bus.h"
 #include "core/cpu_state.h"
 #include "core/exec.h"
-#include "core/io_ports.h"
-#include "host/frame_loop.h"
+#include "machine/frame_loop.h"
+#include "machine/io_ports.h"
 #include "host/rom_loader.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
@@ -25,8 +25,6 @@ namespace {
 constexpr uint32_t sys_replies = 0x10FD00;
 constexpr uint32_t game_replies = 0x10FD08;
 constexpr int frames_run = 130;   // the system program shows its screen for 90
-constexpr int vblank_line = 240;
-constexpr int64_t vblank_delay = 574;
 
 }  // namespace
 
@@ -65,7 +63,7 @@ TEST(SoundDemo, GameKeepsTheRepliesOfBothPrograms) {
         for (int line = 0; line < lines_per_frame; line++) {
             exec_run(frame_start + line * cycles_per_line);
             if (line == vblank_line) {
-                exec_run(cpu.cycles + vblank_delay);
+                exec_run(cpu.cycles + vblank_offset);
                 video_vblank();
             }
         }

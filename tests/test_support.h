@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/rom_file.h"
+#include "roms/rom_file.h"
 
 inline std::string rom_dir() { return HALVORN_ROM_DIR; }
 // The full published vectors, where the machine has them.

@@ -12,7 +12,7 @@
 #include "core/exec.h"
 #include "core/interp_bridge.h"
 #include "core/verify.h"
-#include "host/frame_loop.h"
+#include "machine/frame_loop.h"
 #include "platform/m68k/m68k.h"
 #include "tests/machine_fixture.h"
 #include "video/video.h"

@@ -5,7 +5,7 @@
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
-#include "host/frame_loop.h"
+#include "machine/frame_loop.h"
 #include "tests/interp_fixture.h"
 #include "video/video.h"
 #include "video/video_state.h"

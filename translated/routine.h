@@ -3,13 +3,7 @@
 
 #include <cstdint>
 
-using recompiled_routine = void();
-
-struct entry_point {
-    uint32_t address;   // even guest address
-    uint32_t zero;
-    recompiled_routine* routine;
-};
+#include "core/routine.h"
 
 // The program's table: made by the translator from the configured ROM set, or the empty one.
 extern const entry_point entry_table[];

@@ -23,7 +23,7 @@
 
 #include "core/cpu_state.h"
 #include "core/exec.h"
-#include "host/frame_loop.h"
+#include "core/clock.h"
 #include "video/video.h"
 #include "video/video_state.h"
 

@@ -12,7 +12,7 @@
 #include "core/cpu_state.h"
 #include "core/exec.h"
 #include "core/verify.h"
-#include "host/frame_loop.h"
+#include "machine/frame_loop.h"
 #include "host/options.h"
 #include "host/runtime.h"
 #include "tests/compiled/corpus.h"

@@ -13,8 +13,8 @@
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
-#include "core/io_ports.h"
-#include "host/frame_loop.h"
+#include "machine/io_ports.h"
+#include "machine/frame_loop.h"
 #include "host/options.h"
 #include "host/rom_loader.h"
 #include "host/runtime.h"

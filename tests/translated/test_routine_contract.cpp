@@ -8,6 +8,7 @@
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
+#include "machine/memory_map.h"
 #include "translated/routine.h"
 
 extern const entry_point edge_entry_table[];
@@ -43,6 +44,7 @@ struct Contract : ::testing::Test {
     void SetUp() override {
         machine_config c{program.data(), program.size(), system_rom.data(), 1, 0, system_rom.size()};
         bus_init(&c);
+        machine_map_devices();
         bus_select_vectors(0);
         memset(work_ram, 0, sizeof work_ram);
         for (auto& d : cpu.d_regs) d = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/rom_file.h"
+#include "roms/rom_file.h"
 #include "video/video.h"
 
 // Even bytes from the first file of a pair, odd from the second, pair after pair.

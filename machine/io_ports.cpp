@@ -17,14 +17,15 @@
 //  $380051       -----SCD  calendar control (address & $7F = $51): strobe, clock, data
 //  $3A0001 odd   ........  system latch k = address bits 3-1, set when address bit 4 is 0,
 //                          cleared when it is 1 (the value is ignored)
-#include "core/io_ports.h"
+#include "machine/io_ports.h"
 
 #include <cstring>
 
 #include "core/bus.h"
+#include "core/clock.h"
 #include "core/cpu_state.h"
-#include "host/frame_loop.h"
-#include "host/input_state.h"
+#include "machine/frame_loop.h"
+#include "machine/input_state.h"
 #include "platform/os/os.h"
 #include "sound/sound.h"
 #include "video/palette.h"
@@ -41,7 +42,6 @@ constexpr uint32_t region_latch = 0x3A0000;
 constexpr uint32_t rtc_control_offset = 0x51;   // address & 0x7F within the $380000 region
 constexpr uint32_t test_select_bit = 0x80;      // address bit 7 at odd $300000
 
-constexpr int64_t cpu_clock = 12000000;
 constexpr int64_t data_wave_half_period = cpu_clock / 2;   // the 1 Hz wave outside mode 1
 constexpr int64_t initial_pulse_period = 93750;            // 64 Hz
 
