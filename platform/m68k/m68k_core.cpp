@@ -19,7 +19,7 @@ uint8_t instruction_length[0x10000];  // bytes, from the decoder
 // on could wrap around) copies the instruction's words through the ordinary fetch path
 // first.
 [[gnu::noinline]] void locate_code(uint32_t pc) {
-    const uint8_t* p = cpu.read_pages[(pc >> 16) & 0xFF];
+    const uint8_t* p = core.code_pages[(pc >> 16) & 0xFF];
     uint32_t block = pc & block_mask;
     if (p && !(pc & 1) && (pc & 0xFFFF) <= last_in_place_start && block != block_mask) {
         core.fetch_block = block;
@@ -27,10 +27,10 @@ uint8_t instruction_length[0x10000];  // bytes, from the decoder
         core.fetch_delta = reinterpret_cast<uintptr_t>(p) - block;
         return;
     }
-    uint32_t op = interp_fetch16(pc);
+    uint32_t op = page_fetch16(core.code_pages, pc);
     unsigned length = instruction_length[op];
     for (unsigned k = 0; k < length; k += 2) {
-        uint32_t w = k ? interp_fetch16(pc + k) : op;
+        uint32_t w = k ? page_fetch16(core.code_pages, pc + k) : op;
         core.fetch_copy[k] = uint8_t(w >> 8);
         core.fetch_copy[k + 1] = uint8_t(w);
     }
@@ -141,8 +141,10 @@ void m68k_set_cpu_type(unsigned) {
 }
 
 int m68k_execute(int cycles) {
-    core.read_pages = interp_data_read_pages();
-    core.write_pages = interp_data_write_pages();
+    const m68k_memory_map* memory = m68k_memory();
+    core.read_pages = memory->read;
+    core.write_pages = memory->write;
+    core.code_pages = memory->code;
     core.budget = cycles;
     core.remaining = cycles;
     check_interrupts();

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/interp_memory.h"
 #include "platform/m68k/decoder.h"
 #include "platform/m68k/m68k.h"
+#include "platform/m68k/m68k_memory.h"
 #include "platform/m68k/timing.h"
 
 namespace m68k {
@@ -26,10 +26,10 @@ constexpr uint8_t stop_stopped = 1;
 
 struct core_state {
     uint32_t r[16];        // D0-D7, A0-A7; A7 is the active stack pointer
-    // The page tables of data accesses for the running m68k_execute: cpu's own, or during a
-    // replay tables of missing pages that send every data access to the replay check.
-    interp_read_table read_pages;
-    interp_write_table write_pages;
+    // The page tables of the running m68k_execute, as the program gave them at its start.
+    m68k_read_pages read_pages;
+    m68k_write_pages write_pages;
+    m68k_read_pages code_pages;
     uint32_t pc;           // all 32 bits as computed; fetches use the low 24
     uint32_t other_sp;     // USP while S = 1, SSP while S = 0
     // N and Z are kept as a result: N is its sign, Z is set when it is 0. Most instructions
@@ -57,11 +57,11 @@ extern handler handlers[0x10000];
 
 inline uint32_t& D(unsigned n) { return core.r[n & 7]; }
 inline uint32_t& A(unsigned n) { return core.r[8 + (n & 7)]; }
-INTERP_INLINE void use_cycles(int n) { core.remaining -= n; }
+M68K_INLINE void use_cycles(int n) { core.remaining -= n; }
 // The register as one address the compiler may not take apart again: a handler that needs
 // it after a memory access then keeps only this address across the (rare) slow call, not
 // the register file's base and the register number, and so needs a smaller stack frame.
-INTERP_INLINE uint32_t& hold(uint32_t& reg) {
+M68K_INLINE uint32_t& hold(uint32_t& reg) {
     uint32_t* p = &reg;
     asm("" : "+r"(p));
     return *p;
@@ -90,7 +90,7 @@ constexpr uint64_t fetch_block_invalid = uint64_t(1) << 40;
 constexpr uint32_t block_mask = 0xFFFF0000;
 constexpr uint32_t last_in_place_start = 0xFFF6;
 
-INTERP_INLINE void invalidate_code() {
+M68K_INLINE void invalidate_code() {
     core.fetch_block = fetch_block_invalid;
     core.fetch_end = -1;
 }
@@ -98,17 +98,17 @@ INTERP_INLINE void invalidate_code() {
 // one bit, is at most last_in_place_start / 2 exactly when it is even (an odd offset puts
 // its low bit on top) and inside the block (an offset past the end or a pc below the start
 // is too large). The invalid block start lies above any 32-bit pc, so it never passes.
-INTERP_INLINE bool code_in_place(uint32_t pc) {
+M68K_INLINE bool code_in_place(uint32_t pc) {
     uint64_t offset = pc - core.fetch_block;
     return (offset >> 1 | offset << 63) <= last_in_place_start / 2;
 }
 // A transfer of control: branches, jumps, returns and exception vectors.
-INTERP_INLINE void jump_to(uint32_t target) {
+M68K_INLINE void jump_to(uint32_t target) {
     core.pc = target;
     if (!code_in_place(target)) [[unlikely]] core.fetch_end = -1;
 }
 
-INTERP_INLINE uint32_t fetch16() {
+M68K_INLINE uint32_t fetch16() {
     uint32_t pc = core.pc;
     uint16_t w;
     memcpy(&w, reinterpret_cast<const void*>(core.fetch_delta + pc), 2);
@@ -122,31 +122,31 @@ INTERP_INLINE uint32_t fetch16() {
     return __builtin_bswap16(w);
 }
 // The instruction word at pc, leaving pc where it is.
-INTERP_INLINE uint32_t peek16() {
+M68K_INLINE uint32_t peek16() {
     uint16_t w;
     memcpy(&w, reinterpret_cast<const void*>(core.fetch_delta + core.pc), 2);
     return __builtin_bswap16(w);
 }
-INTERP_INLINE uint32_t fetch32() {
+M68K_INLINE uint32_t fetch32() {
     uint32_t hi = fetch16();
     return hi << 16 | fetch16();
 }
 
-INTERP_INLINE uint32_t read8(uint32_t a) { return interp_read8(core.read_pages, a); }
-INTERP_INLINE uint32_t read16(uint32_t a) { return interp_read16(core.read_pages, a); }
-INTERP_INLINE uint32_t read32(uint32_t a) { return interp_read32(core.read_pages, a); }
-INTERP_INLINE void write8(uint32_t a, uint32_t v) { interp_write8(core.write_pages, a, v); }
-INTERP_INLINE void write16(uint32_t a, uint32_t v) { interp_write16(core.write_pages, a, v); }
-INTERP_INLINE void write32(uint32_t a, uint32_t v) { interp_write32(core.write_pages, a, v); }
+M68K_INLINE uint32_t read8(uint32_t a) { return page_read8(core.read_pages, a); }
+M68K_INLINE uint32_t read16(uint32_t a) { return page_read16(core.read_pages, a); }
+M68K_INLINE uint32_t read32(uint32_t a) { return page_read32(core.read_pages, a); }
+M68K_INLINE void write8(uint32_t a, uint32_t v) { page_write8(core.write_pages, a, v); }
+M68K_INLINE void write16(uint32_t a, uint32_t v) { page_write16(core.write_pages, a, v); }
+M68K_INLINE void write32(uint32_t a, uint32_t v) { page_write32(core.write_pages, a, v); }
 // A long stored by MOVE or MOVEM through -(An): the low word (higher address) goes first.
-INTERP_INLINE void write_long_descending(uint32_t a, uint32_t v) { interp_write32_descending(core.write_pages, a, v); }
+M68K_INLINE void write_long_descending(uint32_t a, uint32_t v) { page_write32_descending(core.write_pages, a, v); }
 
-template <int S> INTERP_INLINE uint32_t read_mem(uint32_t a) {
+template <int S> M68K_INLINE uint32_t read_mem(uint32_t a) {
     if constexpr (S == 1) return read8(a);
     else if constexpr (S == 2) return read16(a);
     else return read32(a);
 }
-template <int S> INTERP_INLINE void write_mem(uint32_t a, uint32_t v) {
+template <int S> M68K_INLINE void write_mem(uint32_t a, uint32_t v) {
     if constexpr (S == 1) write8(a, v);
     else if constexpr (S == 2) write16(a, v);
     else write32(a, v);
@@ -160,13 +160,13 @@ constexpr bool uses_address_register(M m) {
 }
 // A register that a handler uses after reading a source of mode SRC, held (see hold) when
 // that read may take the slow path.
-template <M SRC> INTERP_INLINE uint32_t& hold_for(uint32_t& reg) {
+template <M SRC> M68K_INLINE uint32_t& hold_for(uint32_t& reg) {
     if constexpr (is_memory(SRC)) return hold(reg);
     else return reg;
 }
 
 // (d8,An,Xn) and (d8,PC,Xn): the brief extension word names the index register.
-INTERP_INLINE uint32_t index_address(uint32_t base) {
+M68K_INLINE uint32_t index_address(uint32_t base) {
     uint32_t ext = fetch16();
     uint32_t x = core.r[ext >> 12];
     if (!(ext & m68k_index_is_long)) x = sign_extend<2>(x);
@@ -179,7 +179,7 @@ template <int S> inline uint32_t step_of(unsigned reg) { return S == 1 && (reg &
 // The address of a memory operand; (An)+ and -(An) update An here, extension words are
 // fetched here, in stream order.
 // `an` is A(reg) for the modes that use an address register.
-template <M MODE, int S> INTERP_INLINE uint32_t ea_address_via(uint32_t& an, unsigned reg) {
+template <M MODE, int S> M68K_INLINE uint32_t ea_address_via(uint32_t& an, unsigned reg) {
     if constexpr (MODE == M::ind) {
         return an;
     } else if constexpr (MODE == M::postinc) {
@@ -207,12 +207,12 @@ template <M MODE, int S> INTERP_INLINE uint32_t ea_address_via(uint32_t& an, uns
         return 0;
     }
 }
-template <M MODE, int S> INTERP_INLINE uint32_t ea_address(unsigned reg) { return ea_address_via<MODE, S>(A(reg), reg); }
+template <M MODE, int S> M68K_INLINE uint32_t ea_address(unsigned reg) { return ea_address_via<MODE, S>(A(reg), reg); }
 
-INTERP_INLINE uint32_t fetch_immediate_of(int s) { return s == 4 ? fetch32() : fetch16() & (s == 1 ? 0xFF : 0xFFFF); }
+M68K_INLINE uint32_t fetch_immediate_of(int s) { return s == 4 ? fetch32() : fetch16() & (s == 1 ? 0xFF : 0xFFFF); }
 
 // Read a source operand of any mode.
-template <M MODE, int S> INTERP_INLINE uint32_t read_ea(unsigned reg) {
+template <M MODE, int S> M68K_INLINE uint32_t read_ea(unsigned reg) {
     if constexpr (MODE == M::dreg) return D(reg) & size_mask<S>;
     else if constexpr (MODE == M::areg) return A(reg) & size_mask<S>;
     else if constexpr (MODE == M::imm) return fetch_immediate_of(S);
@@ -222,7 +222,7 @@ template <M MODE, int S> INTERP_INLINE uint32_t read_ea(unsigned reg) {
 // Replace the low byte, word or all of a data register.
 // On a little-endian host the low byte or word of a register is a plain byte or word store
 // at its start, which the compiler does not find by itself from the masked form.
-template <int S> INTERP_INLINE void write_sized(uint32_t& d, uint32_t v) {
+template <int S> M68K_INLINE void write_sized(uint32_t& d, uint32_t v) {
     if constexpr (S != 4 && std::endian::native == std::endian::little) {
         sized_unsigned<S> low = sized_unsigned<S>(v);
         memcpy(&d, &low, S);
@@ -230,7 +230,7 @@ template <int S> INTERP_INLINE void write_sized(uint32_t& d, uint32_t v) {
         d = (d & ~size_mask<S>) | (v & size_mask<S>);
     }
 }
-template <int S> INTERP_INLINE void write_dreg(unsigned reg, uint32_t v) { write_sized<S>(D(reg), v); }
+template <int S> M68K_INLINE void write_dreg(unsigned reg, uint32_t v) { write_sized<S>(D(reg), v); }
 
 // A destination that is read and written (or only written): its address is taken once.
 template <M MODE, int S> struct location {
@@ -258,16 +258,16 @@ template <M MODE, int S> constexpr int ea_time() { return m68k_ea_time(MODE, S);
 
 // ---- Flags ---------------------------------------------------------------------------------
 
-INTERP_INLINE bool flag_n() { return core.n_result < 0; }
-INTERP_INLINE bool flag_z() { return core.z_result == 0; }
-INTERP_INLINE void set_n(bool n) { core.n_result = n ? -1 : 0; }
-INTERP_INLINE void set_z(bool z) { core.z_result = z ? 0 : 1; }
-template <int S> INTERP_INLINE void set_nz(uint32_t r) {
+M68K_INLINE bool flag_n() { return core.n_result < 0; }
+M68K_INLINE bool flag_z() { return core.z_result == 0; }
+M68K_INLINE void set_n(bool n) { core.n_result = n ? -1 : 0; }
+M68K_INLINE void set_z(bool z) { core.z_result = z ? 0 : 1; }
+template <int S> M68K_INLINE void set_nz(uint32_t r) {
     int32_t v = int32_t(sign_extend<S>(r));
     core.n_result = v;
     core.z_result = uint32_t(v);
 }
-template <int S> INTERP_INLINE void set_logic_flags(uint32_t r) {
+template <int S> M68K_INLINE void set_logic_flags(uint32_t r) {
     set_nz<S>(r);
     core.v = 0;
     core.c = 0;
@@ -280,7 +280,7 @@ template <int S> INTERP_INLINE void set_logic_flags(uint32_t r) {
 // The host's add and subtract set its carry and overflow flags exactly so; on x86-64 both are
 // taken from one instruction (the compiler's overflow built-ins would do the operation once
 // for each flag).
-template <bool SUB, int S> INTERP_INLINE sized_unsigned<S> host_arith(sized_unsigned<S> d, sized_unsigned<S> s, bool& c, bool& v) {
+template <bool SUB, int S> M68K_INLINE sized_unsigned<S> host_arith(sized_unsigned<S> d, sized_unsigned<S> s, bool& c, bool& v) {
 #if defined(__x86_64__)
     if constexpr (SUB) asm("sub %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
     else asm("add %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
@@ -298,7 +298,7 @@ template <bool SUB, int S> INTERP_INLINE sized_unsigned<S> host_arith(sized_unsi
     return r;
 #endif
 }
-template <int S> INTERP_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, uint32_t carry_in, bool extended) {
+template <int S> M68K_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, uint32_t carry_in, bool extended) {
     if (!extended) {
         bool c, v;
         sized_unsigned<S> r = host_arith<false, S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
@@ -314,7 +314,7 @@ template <int S> INTERP_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, u
     core.c = core.x = (((s & d) | (~r & (s | d))) & size_msb<S>) != 0;
     return r;
 }
-template <int S> INTERP_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, uint32_t borrow_in, bool extended,
+template <int S> M68K_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, uint32_t borrow_in, bool extended,
                                                       bool set_x = true) {
     if (!extended) {
         bool c, v;
@@ -353,7 +353,7 @@ inline void set_ccr(uint32_t v) {
 void load_sr(uint32_t v);
 void write_sr(uint32_t v);
 // The 68000 conditions over N, Z, V, C (condition codes in opcode order).
-INTERP_INLINE bool condition(unsigned cc) {
+M68K_INLINE bool condition(unsigned cc) {
     switch (cc & 15) {
     case cond_t: return true;
     case cond_f: return false;
@@ -394,7 +394,7 @@ constexpr int interrupt_time = 44;
 void exception(unsigned vector, uint32_t pc_to_push);
 // The address of the instruction being run, for the handlers that have fetched no extension
 // word yet.
-INTERP_INLINE uint32_t opcode_address() { return core.pc - 2; }
+M68K_INLINE uint32_t opcode_address() { return core.pc - 2; }
 
 // The privileged instructions in user mode, checked before any extension word is fetched:
 // returns true (and has raised the exception).
