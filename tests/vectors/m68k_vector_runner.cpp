@@ -226,18 +226,29 @@ void vector_file_result::add(const vector_file_result& r) {
     for (int k = 0; k < rule_count_; k++) by_rule[k] += r.by_rule[k];
 }
 
-flat_memory::flat_memory() {
-    std::copy(std::begin(cpu.read_pages), std::end(cpu.read_pages), saved_read);
-    std::copy(std::begin(cpu.write_pages), std::end(cpu.write_pages), saved_write);
-    for (int i = 0; i < page_count; i++) {
-        cpu.read_pages[i] = ram.get() + size_t(i) * page_size;
-        cpu.write_pages[i] = ram.get() + size_t(i) * page_size;
+flat_memory* flat_memory::current;
+
+flat_memory::flat_memory(const uint8_t** bus_read, uint8_t** bus_write)
+    : bus_read_(bus_read), bus_write_(bus_write) {
+    for (int i = 0; i < m68k_page_count; i++) {
+        read_pages[i] = ram.get() + size_t(i) * page_bytes;
+        write_pages[i] = ram.get() + size_t(i) * page_bytes;
     }
+    if (bus_read_) {
+        std::copy(bus_read_, bus_read_ + m68k_page_count, saved_read_);
+        std::copy(std::begin(read_pages), std::end(read_pages), bus_read_);
+    }
+    if (bus_write_) {
+        std::copy(bus_write_, bus_write_ + m68k_page_count, saved_write_);
+        std::copy(std::begin(write_pages), std::end(write_pages), bus_write_);
+    }
+    current = this;
 }
 
 flat_memory::~flat_memory() {
-    std::copy(std::begin(saved_read), std::end(saved_read), cpu.read_pages);
-    std::copy(std::begin(saved_write), std::end(saved_write), cpu.write_pages);
+    current = nullptr;
+    if (bus_read_) std::copy(std::begin(saved_read_), std::end(saved_read_), bus_read_);
+    if (bus_write_) std::copy(std::begin(saved_write_), std::end(saved_write_), bus_write_);
 }
 
 void flat_memory::put(uint32_t a, uint16_t w) {
@@ -296,7 +307,7 @@ vector_file_result run_vector_file(const std::string& path, const vector_options
 vector_file_result run_vector_file(const std::string& path, const vector_options& options, const vector_executor& run) {
     vector_file_result result;
     result.file = std::filesystem::path(path).filename().string();
-    flat_memory mem;
+    flat_memory mem(options.bus_read_pages, options.bus_write_pages);
     auto keep = [&](const std::string& text) {
         if (result.failures.size() < options.failures_kept) result.failures.push_back(text);
     };

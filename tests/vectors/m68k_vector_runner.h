@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/cpu_state.h"
+#include "platform/m68k/m68k.h"
 
 //  registers of a vector state: D0-D7 A0-A6 USP SSP SR PC
 enum { reg_d0 = 0, reg_a0 = 8, reg_usp = 15, reg_ssp = 16, reg_sr = 17, reg_pc = 18, reg_count = 19 };
@@ -83,21 +83,33 @@ struct vector_options {
     bool list_cycle_mismatches = false;  // also list tests whose cycle count differs
     bool cycles_decide = false;          // a cycle count that differs (outside a rule) fails
     bool translated_rules = false;       // apply the rules of translated code
+    // Page tables that show the flat memory too while a file runs (cpu's, for translated code).
+    const uint8_t** bus_read_pages = nullptr;
+    uint8_t** bus_write_pages = nullptr;
     const char* not_run_name = "not run";  // how the line names tests not run
 };
 
-// 16 MB of plain memory behind both page tables while it lives; the previous tables come
-// back afterwards.
+// 16 MB of plain memory with page tables over it while it lives: the interpreter on its own
+// runs on them (m68k_flat_memory.cpp); tables given to the constructor (cpu's, which
+// translated code and the bus use) show it too and get their pages back afterwards.
 struct flat_memory {
-    std::unique_ptr<uint8_t[]> ram{new uint8_t[page_count * page_size]()};
-    const uint8_t* saved_read[page_count];
-    uint8_t* saved_write[page_count];
-    flat_memory();
+    static constexpr uint32_t page_bytes = 0x10000;
+    std::unique_ptr<uint8_t[]> ram{new uint8_t[m68k_page_count * page_bytes]()};
+    const uint8_t* read_pages[m68k_page_count];
+    uint8_t* write_pages[m68k_page_count];
+    static flat_memory* current;   // the one alive, or nullptr
+    explicit flat_memory(const uint8_t** bus_read = nullptr, uint8_t** bus_write = nullptr);
     ~flat_memory();
     flat_memory(const flat_memory&) = delete;
     flat_memory& operator=(const flat_memory&) = delete;
     void put(uint32_t a, uint16_t w);
     uint16_t get(uint32_t a) const;
+
+private:
+    const uint8_t** bus_read_;
+    uint8_t** bus_write_;
+    const uint8_t* saved_read_[m68k_page_count];
+    uint8_t* saved_write_[m68k_page_count];
 };
 
 // One way of running a test's instruction (test `index` of the vector file named `file`,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu_state.h"
 #include "tests/vectors/m68k_vector_runner.h"
 #include "translator/code_image.h"
 #include "translator/flow.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     }
 
     // The disassembly in the routines' comments reads the instruction through the bus.
-    flat_memory mem;
+    flat_memory mem(cpu.read_pages, cpu.write_pages);
     std::vector<row> rows;
     std::vector<std::string> unit_text(units);
     for (const std::string& path : files) {

@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     for (uint64_t i = 0; i < translated_vectors_count; i++)
         table[{translated_vectors[i].file, translated_vectors[i].index}] = &translated_vectors[i];
     vector_options options;
+    options.bus_read_pages = cpu.read_pages;
+    options.bus_write_pages = cpu.write_pages;
     options.skip = translated_vectors_skip;
     options.count = translated_vectors_take;
     options.cycles_decide = true;

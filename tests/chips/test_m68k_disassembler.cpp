@@ -15,26 +15,24 @@
 #include <string>
 #include <vector>
 
-#include "core/cpu_state.h"
 #include "platform/m68k/m68k.h"
+#include "tests/vectors/m68k_vector_runner.h"
 
 namespace {
 
 // Serves code to the disassembler from a buffer mapped at $000000 upwards for the life of
-// the fixture; the page tables are put back afterwards.
+// the fixture, the rest of its last page erased and the pages past it missing.
 class CodePages {
 public:
-    explicit CodePages(std::vector<uint8_t> code) : code_(std::move(code)) {
-        memcpy(saved_, cpu.read_pages, sizeof saved_);
-        code_.resize((code_.size() + page_size - 1) / page_size * page_size, 0xFF);
-        for (size_t p = 0; p < code_.size() / page_size; p++)
-            cpu.read_pages[p] = code_.data() + p * page_size;
+    explicit CodePages(const std::vector<uint8_t>& code) {
+        size_t pages = (code.size() + flat_memory::page_bytes - 1) / flat_memory::page_bytes;
+        memset(mem_.ram.get(), 0xFF, pages * flat_memory::page_bytes);
+        if (!code.empty()) memcpy(mem_.ram.get(), code.data(), code.size());
+        for (size_t p = pages; p < m68k_page_count; p++) mem_.read_pages[p] = nullptr;
     }
-    ~CodePages() { memcpy(cpu.read_pages, saved_, sizeof saved_); }
 
 private:
-    std::vector<uint8_t> code_;
-    const uint8_t* saved_[page_count];
+    flat_memory mem_;
 };
 
 std::vector<uint8_t> big_endian(const std::vector<uint16_t>& words) {
