@@ -19,6 +19,8 @@
 // Step 1 of every instruction: its cycles and its count, before any of its accesses. A routine
 // counts in its locals `cycles` and `insns` and stores them with the registers (sync).
 #define TR_TICK(c) (cycles += (c), insns += 1)
+// A counter run: the cycles and count of n instructions at once.
+#define TR_TICKN(c, n) (cycles += (c), insns += (n))
 
 // ---- Sizes ---------------------------------------------------------------------------------
 
@@ -77,10 +79,6 @@ TR_INLINE void tr_store_flags(const tr_flags& f) {
 // A byte at ea & $FFFFFF, a word at ea & $FFFFFE (an odd address is served at the even one
 // below), big-endian in the page; a missing page goes to the bus fallback.
 
-// Each access takes the routine's `sync`, which stores the registers and flags it holds in
-// host registers into cpu; it runs only on the way to a fallback, so that the device behind
-// the fallback sees the state of every earlier instruction.
-
 // A guest word or long in a page: big-endian, one host load or store, byte-swapped on a
 // little-endian host. (Compiler built-ins: the units include as little as they can.)
 constexpr bool tr_host_little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
@@ -110,75 +108,114 @@ template <class Page> TR_INLINE Page* tr_long_at(Page* const* pages, uint32_t ea
     return p && (a & 0xFFFF) != 0xFFFE ? p + (a & 0xFFFF) : nullptr;
 }
 
-template <class Sync> TR_INLINE uint32_t tr_rd8(Sync&& sync, uint32_t ea) {
-    uint32_t a = ea & 0xFFFFFF;
-    const uint8_t* p = cpu.read_pages[a >> 16];
-    if (p) [[likely]] return p[a & 0xFFFF];
-    sync();
-    return mem_fallback_read8(a);
-}
-template <class Sync> TR_INLINE uint32_t tr_rd16(Sync&& sync, uint32_t ea) {
-    uint32_t a = ea & 0xFFFFFE;
-    const uint8_t* p = cpu.read_pages[a >> 16];
-    if (p) [[likely]] {
-        return tr_load_be16(p + (a & 0xFFFF));
-    }
-    sync();
-    return mem_fallback_read16(a);
-}
-template <class Sync> TR_INLINE void tr_wr8(Sync&& sync, uint32_t ea, uint32_t v) {
-    uint32_t a = ea & 0xFFFFFF;
-    uint8_t* p = cpu.write_pages[a >> 16];
-    if (p) [[likely]] {
-        p[a & 0xFFFF] = uint8_t(v);
-    } else {
-        sync();
-        mem_fallback_write8(a, uint8_t(v));
-    }
-}
-template <class Sync> TR_INLINE void tr_wr16(Sync&& sync, uint32_t ea, uint32_t v) {
-    uint32_t a = ea & 0xFFFFFE;
-    uint8_t* p = cpu.write_pages[a >> 16];
-    if (p) [[likely]] {
-        tr_store_be16(p + (a & 0xFFFF), v);
-    } else {
-        sync();
-        mem_fallback_write16(a, uint16_t(v));
-    }
-}
+// The accesses of a routine, each a statement on the routine's locals: the page pointer
+// (rp, wp) from the table at the access; a missing page hands the masked address (ca) and the
+// value (cv) to the routine's cold block C_mem, which stores the registers, flags and counters
+// it holds, calls the fallback and comes back at the access's return point R_k. xc and xn are
+// what the routine's counters hold beyond the current instruction (its counter run's later
+// instructions): the counters go out without them and come back with them.
+enum tr_cold_kind : uint32_t {
+    tr_cold_rd8, tr_cold_rd16, tr_cold_wr8, tr_cold_wr16, tr_cold_rd32, tr_cold_wr32,
+    tr_cold_wr32_desc, tr_cold_exception, tr_cold_set_sr, tr_cold_rte,
+};
+constexpr uint32_t tr_cold_kind_bits = 4;
 
+#define TR_COLD(k, kind, xc, xn)                                                            \
+    {                                                                                       \
+        ck = uint32_t(k) << tr_cold_kind_bits | (kind);                                     \
+        cycles -= (xc), insns -= (xn);                                                      \
+        goto C_mem;                                                                         \
+    R_##k:                                                                                  \
+        cycles += (xc), insns += (xn);                                                      \
+    }
+
+#define TR_RD8(v, ea, k, xc, xn)                                                            \
+    {                                                                                       \
+        rp = cpu.read_pages[((ea) >> 16) & 0xFF];                                           \
+        if (rp) [[likely]] v = rp[(ea) & 0xFFFF];                                           \
+        else { ca = (ea) & 0xFFFFFF; TR_COLD(k, tr_cold_rd8, xc, xn) v = cv; }              \
+    }
+#define TR_RD16(v, ea, k, xc, xn)                                                           \
+    {                                                                                       \
+        rp = cpu.read_pages[((ea) >> 16) & 0xFF];                                           \
+        if (rp) [[likely]] v = tr_load_be16(rp + ((ea) & 0xFFFE));                          \
+        else { ca = (ea) & 0xFFFFFE; TR_COLD(k, tr_cold_rd16, xc, xn) v = cv; }             \
+    }
+#define TR_WR8(ea, val, k, xc, xn)                                                          \
+    {                                                                                       \
+        wp = cpu.write_pages[((ea) >> 16) & 0xFF];                                          \
+        if (wp) [[likely]] wp[(ea) & 0xFFFF] = uint8_t(val);                                \
+        else { ca = (ea) & 0xFFFFFF; cv = (val); TR_COLD(k, tr_cold_wr8, xc, xn) }          \
+    }
+#define TR_WR16(ea, val, k, xc, xn)                                                         \
+    {                                                                                       \
+        wp = cpu.write_pages[((ea) >> 16) & 0xFF];                                          \
+        if (wp) [[likely]] tr_store_be16(wp + ((ea) & 0xFFFE), (val));                      \
+        else { ca = (ea) & 0xFFFFFE; cv = (val); TR_COLD(k, tr_cold_wr16, xc, xn) }         \
+    }
 // 32-bit accesses: the high word at ea, then the low word at ea + 2, each in its own page;
-// within one memory page the order cannot be seen, and the long is one access.
-// op_read32 and op_write32 are the shared helpers; routines carry the same two word accesses
-// inline.
+// where both lie in one present page the order cannot be seen, and the long is one access.
+// Otherwise op_read32 and op_write32 make the two word accesses.
+#define TR_RD32(v, ea, k, xc, xn)                                                           \
+    {                                                                                       \
+        rp = tr_long_at(cpu.read_pages, (ea));                                              \
+        if (rp) [[likely]] v = tr_load_be32(rp);                                            \
+        else { ca = (ea); TR_COLD(k, tr_cold_rd32, xc, xn) v = cv; }                        \
+    }
+#define TR_WR32(ea, val, k, xc, xn)                                                         \
+    {                                                                                       \
+        wp = tr_long_at(cpu.write_pages, (ea));                                             \
+        if (wp) [[likely]] tr_store_be32(wp, (val));                                        \
+        else { ca = (ea); cv = (val); TR_COLD(k, tr_cold_wr32, xc, xn) }                    \
+    }
+// A long stored by MOVE or MOVEM through -(An): the low word (at the higher address) first.
+#define TR_WR32D(ea, val, k, xc, xn)                                                        \
+    {                                                                                       \
+        wp = tr_long_at(cpu.write_pages, (ea));                                             \
+        if (wp) [[likely]] tr_store_be32(wp, (val));                                        \
+        else { ca = (ea); cv = (val); TR_COLD(k, tr_cold_wr32_desc, xc, xn) }               \
+    }
+
+// The exits. An exception enters cpu_exception with the vector and the address to push; a
+// status-register write calls cpu_set_sr and stores pc = next (RTE stores pc first); every
+// other exit stores pc = its target at the routine's one leave point X_leave.
+#define TR_RAISE(vector, pc, xc, xn)                                                        \
+    {                                                                                       \
+        ca = (vector), cv = (pc), ck = tr_cold_exception;                                   \
+        cycles -= (xc), insns -= (xn);                                                      \
+        goto C_mem;                                                                         \
+    }
+#define TR_SET_SR(value, next, kind)                                                        \
+    {                                                                                       \
+        cv = (value), ca = (next), ck = (kind);                                             \
+        goto C_mem;                                                                         \
+    }
+#define TR_LEAVE(target)                                                                    \
+    {                                                                                       \
+        cpc = (target);                                                                     \
+        goto X_leave;                                                                       \
+    }
+
+// The cold block's work, after the routine has stored what it holds: true where the routine
+// then returns.
 uint32_t op_read32(uint32_t ea);
 void op_write32(uint32_t ea, uint32_t v);
-template <class Sync> TR_INLINE uint32_t tr_rd32(Sync&& sync, uint32_t ea) {
-    if (const uint8_t* p = tr_long_at(cpu.read_pages, ea)) [[likely]] return tr_load_be32(p);
-    uint32_t hi = tr_rd16(sync, ea);
-    return hi << 16 | tr_rd16(sync, ea + 2);
-}
-template <class Sync> TR_INLINE void tr_wr32(Sync&& sync, uint32_t ea, uint32_t v) {
-    if (uint8_t* p = tr_long_at(cpu.write_pages, ea)) [[likely]] return tr_store_be32(p, v);
-    tr_wr16(sync, ea, v >> 16);
-    tr_wr16(sync, ea + 2, v & 0xFFFF);
-}
-// A long stored by MOVE or MOVEM through -(An): the low word (at the higher address) first.
-template <class Sync> TR_INLINE void tr_wr32_desc(Sync&& sync, uint32_t ea, uint32_t v) {
-    if (uint8_t* p = tr_long_at(cpu.write_pages, ea)) [[likely]] return tr_store_be32(p, v);
-    tr_wr16(sync, ea + 2, v & 0xFFFF);
-    tr_wr16(sync, ea, v >> 16);
-}
-
-template <int S, class Sync> TR_INLINE uint32_t tr_rd(Sync&& sync, uint32_t ea) {
-    if constexpr (S == 1) return tr_rd8(sync, ea);
-    else if constexpr (S == 2) return tr_rd16(sync, ea);
-    else return tr_rd32(sync, ea);
-}
-template <int S, class Sync> TR_INLINE void tr_wr(Sync&& sync, uint32_t ea, uint32_t v) {
-    if constexpr (S == 1) tr_wr8(sync, ea, v);
-    else if constexpr (S == 2) tr_wr16(sync, ea, v);
-    else tr_wr32(sync, ea, v);
+TR_INLINE bool tr_cold(uint32_t kind, uint32_t ca, uint32_t& cv) {
+    switch (kind) {
+    case tr_cold_rd8: cv = mem_fallback_read8(ca); return false;
+    case tr_cold_rd16: cv = mem_fallback_read16(ca); return false;
+    case tr_cold_wr8: mem_fallback_write8(ca, uint8_t(cv)); return false;
+    case tr_cold_wr16: mem_fallback_write16(ca, uint16_t(cv)); return false;
+    case tr_cold_rd32: cv = op_read32(ca); return false;
+    case tr_cold_wr32: op_write32(ca, cv); return false;
+    case tr_cold_wr32_desc:
+        mem_write16(ca + 2, uint16_t(cv));
+        mem_write16(ca, uint16_t(cv >> 16));
+        return false;
+    case tr_cold_exception: cpu_exception(ca, cv); return true;
+    case tr_cold_set_sr: cpu_set_sr(cv); cpu.pc = ca; return true;
+    default: cpu.pc = ca; cpu_set_sr(cv); return true;
+    }
 }
 
 // ---- Flags ---------------------------------------------------------------------------------
@@ -278,6 +315,24 @@ TR_INLINE bool tr_cond(const tr_flags& f, unsigned cc) {
     case 14: return f.z != 0 && (f.n < 0) == (f.v != 0);    // GT
     default: return f.z == 0 || (f.n < 0) != (f.v != 0);   // LE
     }
+}
+
+// A condition of CMP s,d (flags of d - s at size S) from the operands themselves.
+template <int S, unsigned CC> TR_INLINE bool tr_cmp_cond(uint32_t s, uint32_t d) {
+    using u = tr_sized<S>;
+    using i = std::make_signed_t<u>;
+    const u us = u(s), ud = u(d);
+    const i is = i(us), id = i(ud);
+    if constexpr (CC == 2) return ud > us;         // HI
+    else if constexpr (CC == 3) return ud <= us;   // LS
+    else if constexpr (CC == 4) return ud >= us;   // CC
+    else if constexpr (CC == 5) return ud < us;    // CS
+    else if constexpr (CC == 6) return ud != us;   // NE
+    else if constexpr (CC == 7) return ud == us;   // EQ
+    else if constexpr (CC == 12) return id >= is;  // GE
+    else if constexpr (CC == 13) return id < is;   // LT
+    else if constexpr (CC == 14) return id > is;   // GT
+    else return id <= is;                          // LE
 }
 
 // ---- Condition codes and the status register ------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <unordered_set>
 
 #include "platform/m68k/m68k.h"
@@ -85,8 +86,7 @@ bool is_register_at(const std::string& body, size_t at) {
 }
 
 // Every register the code names, and the ones it writes. The emitter writes a register only
-// in these forms: an assignment (=, +=, -=), tr_set8/tr_set16 on it, a reference bound to it,
-// and the multiply and divide forms that take it as their last argument.
+// in these forms: an assignment (=, +=, -=), tr_set8/tr_set16 on it, and the multiply and divide forms that take it as their last argument.
 void registers_of(const std::string& body, std::vector<std::string>& named, std::vector<std::string>& written) {
     bool seen[16] = {}, changed[16] = {};
     for (size_t at = 0; at + 1 < body.size(); at++) {
@@ -99,12 +99,11 @@ void registers_of(const std::string& body, std::vector<std::string>& named, std:
         bool assigned = (next.size() == 2 && next[0] == '=' && next[1] != '=') || next == "+=" || next == "-=";
         bool set = (at >= 8 && body.compare(at - 8, 8, "tr_set8(") == 0) ||
                    (at >= 9 && body.compare(at - 9, 9, "tr_set16(") == 0);
-        bool bound = at >= 14 && body.compare(at - 14, 14, "uint32_t& x = ") == 0;
         bool last_argument = after < body.size() && body[after] == ')' && at >= 2 &&
                              body.compare(at - 2, 2, ", ") == 0 &&
                              body.rfind("_w(f, ", at) != std::string::npos &&
                              body.rfind("_w(f, ", at) > body.rfind(';', at);
-        if (assigned || set || bound || last_argument) changed[index] = true;
+        if (assigned || set || last_argument) changed[index] = true;
     }
     for (int k = 0; k < 16; k++) {
         std::string name = std::string(1, k < 8 ? 'D' : 'A') + char('0' + k % 8);
@@ -132,32 +131,108 @@ std::string routine_function(const routine& r) {
     return b;
 }
 
+namespace {
+
+// The counter runs of a routine (emit_state): instructions in the order they are emitted,
+// each run entered only at its first instruction. A run ends before an instruction that is
+// entered from elsewhere (an entry, a branch target, the next instruction of one that does
+// not run on into it), before and after the instructions whose cost depends on their path,
+// and after an instruction that does not run on.
+std::vector<insn_place> counter_runs(insn_cache& cache, const routine& r,
+                                 const std::function<bool(uint32_t)>& holds) {
+    std::unordered_set<uint32_t> entered(r.entries.begin(), r.entries.end());
+    for (size_t k = 0; k < r.insns.size(); k++) {
+        const guest_insn& i = cache.get(r.insns[k]);
+        if ((i.flow == flow_branch || i.flow == flow_cond) && i.has_target && holds(i.target))
+            entered.insert(i.target);
+        bool runs_on = i.flow == flow_next || i.flow == flow_cond;
+        if (runs_on && !(k + 1 < r.insns.size() && r.insns[k + 1] == i.next())) entered.insert(i.next());
+    }
+    std::vector<insn_place> m(r.insns.size());
+    std::vector<int> cost(r.insns.size());
+    for (size_t k = 0; k < r.insns.size(); k++) cost[k] = insn_cost(cache.get(r.insns[k]));
+    for (size_t k = 1; k < r.insns.size(); k++) {
+        const guest_insn& prev = cache.get(r.insns[k - 1]);
+        m[k].from_previous = !entered.count(r.insns[k]) && (prev.flow == flow_next || prev.flow == flow_cond) &&
+                             prev.next() == r.insns[k];
+    }
+    size_t k = 0;
+    while (k < r.insns.size()) {
+        if (cost[k] < 0) {
+            k++;
+            continue;
+        }
+        size_t end = k + 1;
+        while (end < r.insns.size() && cost[end] >= 0 && !entered.count(r.insns[end])) {
+            const guest_insn& prev = cache.get(r.insns[end - 1]);
+            if (prev.flow != flow_next || prev.next() != r.insns[end]) break;
+            end++;
+        }
+        int total = 0;
+        for (size_t j = k; j < end; j++) total += cost[j];
+        int before = 0;
+        for (size_t j = k; j < end; j++) {
+            before += cost[j];
+            m[j] = {m[j].from_previous, true, j == k, total, int(end - k), total - before, int(end - 1 - j)};
+        }
+        k = end;
+    }
+    return m;
+}
+
+// The instruction temporaries every routine declares (and the compiler keeps in registers):
+// declared once at the top, so that the cold block's return points may lie inside
+// instructions.
+const char* temporaries =
+    "    uint32_t a, sa, s, v, d, r, sv, dv, t, sp, n, old, bit, sr, ccr, ca, cv, cpc, ck;\n"
+    "    const uint8_t* rp;\n    uint8_t* wp;\n";
+
+}  // namespace
+
 std::string routine_source(insn_cache& cache, const routine& r, const std::string& function) {
     std::unordered_set<uint32_t> held(r.insns.begin(), r.insns.end());
     auto holds = [&](uint32_t a) { return held.count(a) != 0; };
+    std::vector<insn_place> runs = counter_runs(cache, r, holds);
+    emit_state state;
     std::string body;
     for (size_t k = 0; k < r.insns.size(); k++) {
         const guest_insn& i = cache.get(r.insns[k]);
-        emit_insn(body, i, holds, disassembly(i).c_str());
+        state.place = runs[k];
+        emit_insn(body, i, holds, disassembly(i).c_str(), state);
         bool runs_on = i.flow == flow_next || i.flow == flow_cond;
         if (!runs_on) continue;
         bool next_is_here = k + 1 < r.insns.size() && r.insns[k + 1] == i.next();
         if (next_is_here) continue;
         if (holds(i.next())) body += "    goto " + emit_label(i.next()) + ";\n";
-        else body += "    sync(); cpu.pc = " + hex(i.next()) + "; return;\n";
+        else body += "    " + emit_leave(i.next(), state) + "\n";
     }
     std::vector<std::string> named, written;
     registers_of(body, named, written);
     std::string s = "void " + function + "() {\n    tr_flags f = tr_load_flags();\n";
     s += "    int64_t cycles = cpu.cycles;\n    uint64_t insns = cpu.native_insns;\n";
     for (const std::string& g : named) s += "    uint32_t " + g + " = " + register_field(g) + ";\n";
+    s += temporaries;
     s += "    auto sync = [&]() __attribute__((always_inline)) {\n";
     for (const std::string& g : written) s += "        " + register_field(g) + " = " + g + ";\n";
     s += "        tr_store_flags(f);\n        cpu.cycles = cycles;\n        cpu.native_insns = insns;\n    };\n";
     s += "    switch (cpu.pc) {\n";
     for (uint32_t e : r.entries) s += "    case " + hex(e) + ": goto " + emit_label(e) + ";\n";
     s += "    default: fatal_wrong_entry(cpu.pc);\n    }\n";
-    return s + body + "}\n\n";
+    s += body;
+    if (state.uses_leave) s += "X_leave:\n    sync();\n    cpu.pc = cpc;\n    return;\n";
+    if (state.uses_cold) {
+        // The cold block: the return point is opaque to the compiler, which would otherwise copy
+        // the block into every access it serves.
+        s += "C_mem:\n    sync();\n    if (tr_cold(ck & ((1u << tr_cold_kind_bits) - 1), ca, cv)) return;\n";
+        if (state.returns == 0) {
+            s += "    __builtin_unreachable();\n";
+        } else {
+            s += "    asm volatile(\"\" : \"+r\"(ck));\n    switch (ck >> tr_cold_kind_bits) {\n";
+            for (int k = 0; k < state.returns; k++) s += "    case " + std::to_string(k) + ": goto R_" + std::to_string(k) + ";\n";
+            s += "    default: __builtin_unreachable();\n    }\n";
+        }
+    }
+    return s + "}\n\n";
 }
 
 bool write_units(insn_cache& cache, const translation_plan& plan, const unit_options& o) {
