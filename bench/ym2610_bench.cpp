@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/clock.h"
 #include "core/cpu_state.h"
 #include "platform/ym2610/adpcm_codec.h"
 #include "sound/ym.h"
@@ -113,7 +114,7 @@ void BM_DemoSoundFrame(benchmark::State& state) {
     for (auto _ : state) {
         frame++;
         sound_write_command(frame % 64 ? 0x03 : show[frame / 64 % 8]);
-        cpu.cycles += 202752;
+        cpu.cycles += cycles_per_frame;
         sound_run();
         benchmark::DoNotOptimize(sound_take_samples(out.data(), out.size()));
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/cpu_state.h"
 #include "platform/z80/z80.h"
 #include "sound/sound.h"
@@ -38,7 +39,6 @@ constexpr uint8_t mix_program[] = {
     0xc5, 0x78, 0xe6, 0x07, 0xc1, 0xc9,
 };
 constexpr uint16_t mix_data = 0x4000;
-constexpr int64_t cycles_per_frame = 202752;
 
 uint8_t flat_memory[0x10000];
 uint8_t flat_read(void*, uint16_t a) { return flat_memory[a]; }

@@ -20,8 +20,6 @@ uint8_t vectors_page[0x10000];
 
 namespace {
 
-constexpr uint64_t system_rom_span = 0x20000;   // only the first 128 KB count
-constexpr uint64_t fixed_rom_span = 0x100000;   // $000000-$0FFFFF
 constexpr uint8_t erased_byte = 0xFF;
 
 machine_config config;

@@ -7,6 +7,12 @@
 
 #include "core/cpu_state.h"
 
+// The ROM spans of the memory map: the program ROM's fixed part, $000000-$0FFFFF, which its
+// banks of the same size follow in the image; and the part of the system ROM that counts,
+// 128 KB, the part the host byte-swaps into guest order.
+constexpr uint64_t fixed_rom_span = 0x100000;
+constexpr uint64_t system_rom_span = 0x20000;
+
 struct machine_config {
     const uint8_t* program_rom;      // guest byte order
     uint64_t program_rom_size;       // 0x500000 for this game

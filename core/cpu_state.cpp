@@ -14,7 +14,7 @@ uint64_t total_interp_insns;
 uint64_t total_native_blocks;
 
 void cpu_set_sr(uint32_t value) {
-    uint8_t s = (value >> 13) & 1;
+    uint8_t s = (value >> cpu_sr_s_bit) & 1;
     if (s != cpu.flag_s) {
         std::swap(cpu.a_regs[7], cpu.other_sp);
         cpu.flag_s = s;

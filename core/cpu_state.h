@@ -50,20 +50,34 @@ inline unsigned irq_level(uint8_t pending) {
 
 //  SR  x-x--xxx---xxxxx
 //      T S  mask   XNZVC
+constexpr unsigned cpu_sr_t_bit = 15;
+constexpr unsigned cpu_sr_s_bit = 13;
+constexpr unsigned cpu_sr_mask_shift = 8;   // three bits, the interrupt mask 0-7
+constexpr unsigned cpu_sr_x_bit = 4;
+constexpr unsigned cpu_sr_n_bit = 3;
+constexpr unsigned cpu_sr_z_bit = 2;
+constexpr unsigned cpu_sr_v_bit = 1;
+constexpr unsigned cpu_sr_c_bit = 0;
+constexpr uint16_t cpu_sr_t = 1u << cpu_sr_t_bit;
+constexpr uint16_t cpu_sr_s = 1u << cpu_sr_s_bit;
+constexpr uint16_t cpu_sr_mask = 7u << cpu_sr_mask_shift;
+
 inline uint16_t cpu_sr_image(const cpu_state& s) {
-    return uint16_t(s.flag_t << 15 | s.flag_s << 13 | (s.int_mask & 7) << 8 | s.flag_x << 4 |
-                    s.flag_n << 3 | s.flag_z << 2 | s.flag_v << 1 | s.flag_c);
+    return uint16_t(s.flag_t << cpu_sr_t_bit | s.flag_s << cpu_sr_s_bit |
+                    (s.int_mask & 7) << cpu_sr_mask_shift | s.flag_x << cpu_sr_x_bit |
+                    s.flag_n << cpu_sr_n_bit | s.flag_z << cpu_sr_z_bit | s.flag_v << cpu_sr_v_bit |
+                    s.flag_c << cpu_sr_c_bit);
 }
 
 // T, the mask and XNZVC from an SR image. S is the caller's: a change of it swaps the stacks.
 inline void cpu_put_sr_flags(cpu_state& s, uint32_t sr) {
-    s.flag_t = (sr >> 15) & 1;
-    s.int_mask = (sr >> 8) & 7;
-    s.flag_x = (sr >> 4) & 1;
-    s.flag_n = (sr >> 3) & 1;
-    s.flag_z = (sr >> 2) & 1;
-    s.flag_v = (sr >> 1) & 1;
-    s.flag_c = sr & 1;
+    s.flag_t = (sr >> cpu_sr_t_bit) & 1;
+    s.int_mask = (sr >> cpu_sr_mask_shift) & 7;
+    s.flag_x = (sr >> cpu_sr_x_bit) & 1;
+    s.flag_n = (sr >> cpu_sr_n_bit) & 1;
+    s.flag_z = (sr >> cpu_sr_z_bit) & 1;
+    s.flag_v = (sr >> cpu_sr_v_bit) & 1;
+    s.flag_c = (sr >> cpu_sr_c_bit) & 1;
 }
 
 void cpu_set_sr(uint32_t value);

@@ -39,12 +39,14 @@ constexpr int64_t interp_slice_cycles = 100000;
 constexpr uint32_t miss_step_limit = 10;        // a forward step further than this is a jump
 
 // The 68000's interrupt entry, autovectored: supervisor mode, trace off, the mask raised to
-// the level; the frame holds the old SR at A7 and the old PC at A7 + 2. The request stays in
-// irq_pending until the guest acknowledges it; the raised mask keeps it out meanwhile.
+// the level, the condition codes kept; the frame holds the old SR at A7 and the old PC at
+// A7 + 2. The request stays in irq_pending until the guest acknowledges it; the raised mask
+// keeps it out meanwhile.
 void enter_interrupt(unsigned level) {
     uint16_t old = cpu_sr_image(cpu);
     cpu.stopped = 0;
-    cpu_set_sr((level | 0x20) << 8 | (old & 0x58FF));
+    uint16_t kept = old & ~(cpu_sr_t | cpu_sr_s | cpu_sr_mask);
+    cpu_set_sr(cpu_sr_s | level << cpu_sr_mask_shift | kept);
     cpu.a_regs[7] -= 4;
     mem_write32(cpu.a_regs[7], cpu.pc);
     cpu.a_regs[7] -= 2;

@@ -28,7 +28,7 @@ void interp_sync_to() {
 void interp_sync_from() {
     interp_active = 0;
     uint32_t sr = m68k_get_reg(nullptr, M68K_REG_SR);
-    cpu.flag_s = (sr >> 13) & 1;
+    cpu.flag_s = (sr >> cpu_sr_s_bit) & 1;
     cpu_put_sr_flags(cpu, sr);
     for (int i = 0; i < 8; i++) cpu.d_regs[i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_D0 + i));
     for (int i = 0; i < 8; i++) cpu.a_regs[i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_A0 + i));

@@ -19,7 +19,6 @@ constexpr uint64_t access_log_first_capacity = 4096;
 
 constexpr uint32_t default_bank_register_low = 0x2FFFF0;
 constexpr uint32_t default_bank_register_high = 0x2FFFFF;
-constexpr uint64_t fixed_rom_span = 0x100000;
 
 // Before the machine installs its devices nothing answers: open bus.
 uint8_t open_read8(uint32_t) { return 0xFF; }

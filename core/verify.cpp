@@ -74,12 +74,12 @@ cpu_snapshot snapshot_take() {
 
 void snapshot_put(const cpu_snapshot& s) { copy_compared_state(cpu, s); }
 
-//  SR  x-x--xxx---xxxxx
-//      T S  mask   XNZVC
+// The SR image as cpu_sr_image builds it, but the mask whole: a snapshot shows what it holds.
 uint32_t snapshot_sr(const cpu_snapshot& s) {
-    return uint32_t(s.flag_t) << 15 | uint32_t(s.flag_s) << 13 | uint32_t(s.int_mask) << 8 |
-           uint32_t(s.flag_x) << 4 | uint32_t(s.flag_n) << 3 | uint32_t(s.flag_z) << 2 |
-           uint32_t(s.flag_v) << 1 | s.flag_c;
+    return uint32_t(s.flag_t) << cpu_sr_t_bit | uint32_t(s.flag_s) << cpu_sr_s_bit |
+           uint32_t(s.int_mask) << cpu_sr_mask_shift | uint32_t(s.flag_x) << cpu_sr_x_bit |
+           uint32_t(s.flag_n) << cpu_sr_n_bit | uint32_t(s.flag_z) << cpu_sr_z_bit |
+           uint32_t(s.flag_v) << cpu_sr_v_bit | uint32_t(s.flag_c) << cpu_sr_c_bit;
 }
 
 // T and stopped are not compared (no routine writes them), and the PC only on the 24 bits the

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/clock.h"
 #include "host/sdl_window.h"
 #include "video/video.h"
 
@@ -18,12 +19,13 @@ int frontend_init(const char* title, int scale, int fullscreen, int headless,
     if (record_path) {
         // The raw stream: 320x224 frames of B, G, R, 0xFF bytes at the machine's frame rate,
         // doubled with nearest-neighbour scaling and encoded as H.264 4:2:0.
-        char size_arg[32], scale_arg[64];
+        char size_arg[32], rate_arg[32], scale_arg[64];
         snprintf(size_arg, sizeof size_arg, "%dx%d", screen_width, screen_height);
+        snprintf(rate_arg, sizeof rate_arg, "%.6f", frames_per_second);
         snprintf(scale_arg, sizeof scale_arg, "scale=%d:%d:flags=neighbor", record_width,
                  record_height);
         const char* argv[] = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo",
-                              "-pix_fmt", "bgra", "-s", size_arg, "-r", "59.185606",
+                              "-pix_fmt", "bgra", "-s", size_arg, "-r", rate_arg,
                               "-i", "-", "-vf", scale_arg, "-c:v", "libx264",
                               "-pix_fmt", "yuv420p", "-crf", "18", record_path, nullptr};
         frontend.record_pipe = os_spawn_writer(argv, &frontend.recorder);

@@ -28,7 +28,6 @@ extern frontend_state frontend;
 
 constexpr int record_width = 640;    // the recording doubles the picture
 constexpr int record_height = 448;
-constexpr int wav_sample_rate = 55555;
 constexpr int wav_channels = 2;
 constexpr int wav_header_size = 44;
 constexpr uint32_t wav_data_max = 0xFFFFFFFFu - 36;   // the RIFF size field holds data + 36

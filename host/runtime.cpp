@@ -22,8 +22,6 @@
 
 static stereo_frame audio_out_buffer[audio_out_frames];
 
-constexpr uint64_t system_rom_size = 0x20000;   // the part that is byte-swapped
-
 int runtime_load_roms(const runtime_options& o, const game_descriptor* game, loaded_roms* r) {
     r->program = load_program_rom(o.rom_path, game);
     r->system = read_rom_file(o.bios_path, o.bios_file, &r->system_size);
@@ -38,11 +36,11 @@ int runtime_load_roms(const runtime_options& o, const game_descriptor* game, loa
         fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
         return 1;
     }
-    if (r->system_size < system_rom_size) {
+    if (r->system_size < system_rom_span) {
         fprintf(stderr, "error: %s is not a 128 KB system ROM\n", o.bios_file);
         return 1;
     }
-    swap_bytes16(r->system, system_rom_size);
+    swap_bytes16(r->system, system_rom_span);
     r->sample_count = 0;
     for (int i = 0; i < max_sample_roms && game->sample_rom_files[i]; i++) {
         r->samples[i] = read_rom_file(o.rom_path, game->sample_rom_files[i], &r->sample_sizes[i]);

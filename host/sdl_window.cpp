@@ -68,7 +68,7 @@ int sdl_init(const char* title, int scale, int fullscreen) {
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want = {};
-        want.freq = audio_rate;
+        want.freq = sound_sample_rate;
         want.format = AUDIO_S16LSB;
         want.channels = 2;
         want.samples = audio_buffer_frames;

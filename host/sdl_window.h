@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/clock.h"
 #include "machine/input_state.h"
 #include "sound/sound.h"
 
@@ -25,8 +26,6 @@ struct sdl_state {
 
 extern sdl_state sdl;
 
-constexpr double frames_per_second = 59.185606;
-constexpr int audio_rate = 55555;
 constexpr int audio_buffer_frames = 1024;
 constexpr uint32_t audio_queue_low = 6660;     // bytes, about 30 ms: top up with silence
 constexpr uint32_t audio_queue_high = 26640;   // bytes, about 120 ms: drop the batch

@@ -24,8 +24,8 @@ void wav_write_header(FILE* f, uint32_t data_bytes) {
     put32(h + 16, 16);
     put16(h + 20, 1);
     put16(h + 22, wav_channels);
-    put32(h + 24, wav_sample_rate);
-    put32(h + 28, wav_sample_rate * frame_bytes);
+    put32(h + 24, sound_sample_rate);
+    put32(h + 28, sound_sample_rate * frame_bytes);
     put16(h + 32, frame_bytes);
     put16(h + 34, 16);
     memcpy(h + 36, "data", 4);

@@ -9,6 +9,10 @@ struct stereo_frame {
     int16_t right;
 };
 
+// The rate the stereo frames are declared at, to the WAV file and the audio device: one frame
+// per 216 master cycles is a little more, 55,555.6 per second.
+constexpr int sound_sample_rate = 55555;
+
 // The system sound ROM is served as 128 KB; a shorter file (or a game sound ROM of any size,
 // even 0) is served by its real size, every ROM read wrapping at it.
 int sound_init(const uint8_t* game_sound_rom, uint64_t game_sound_rom_size,

@@ -61,8 +61,6 @@ void ym_write(unsigned port, uint8_t value) {
     if (ym_instance) ym_instance->chip.write(port & 3, value);
 }
 
-static int16_t clamp16(int32_t v) { return (int16_t)(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
-
 // The SSG output goes to both sides.
 void ym_generate(stereo_frame* out, size_t n) {
     for (size_t i = 0; i < n; i++) {

@@ -13,25 +13,21 @@
 //  12    0                                     reply latch
 //  others read 0, writes ignored
 //
-// A bank select takes its bank number from A8-A15 of the IN cycle: A for IN A,(n), B for the
-// (C) forms.
+// A bank select takes its bank number from A8-A15 of the IN cycle, the port's upper byte: A for
+// IN A,(n), B for the (C) forms.
 #include "sound/sound_processor.h"
 #include "sound/sound_state.h"
 #include "sound/ym.h"
 
 namespace {
-constexpr uint8_t opcode_in_a_n = 0xDB;
 constexpr uint8_t ym_reg_timer_control = 0x27;
 constexpr uint8_t port_nmi_disable_bit = 0x10;
 
-// The bank number an IN put on the upper address lines. PC is already past the two-byte
-// instruction.
-uint8_t in_upper_byte(const z80_state* z) {
-    return z80_mem_read(nullptr, uint16_t(z->pc - 2)) == opcode_in_a_n ? z->a : z->b;
-}
+// The bank number an IN put on the upper address lines.
+uint8_t in_upper_byte(uint16_t port) { return uint8_t(port >> 8); }
 }  // namespace
 
-uint8_t z80_port_in(z80_state* z, uint16_t port) {
+uint8_t z80_port_in(z80_state*, uint16_t port) {
     switch (port & 15) {
     case 0:
         nmi_pending = 0;
@@ -52,7 +48,7 @@ uint8_t z80_port_in(z80_state* z, uint16_t port) {
         return 0;
     case 8: case 9: case 10: case 11: {
         int bank = port & 3;
-        z80_bank[bank] = in_upper_byte(z) * z80_window_size(bank);
+        z80_bank[bank] = in_upper_byte(port) * z80_window_size(bank);
         return 0;
     }
     default:

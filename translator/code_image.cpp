@@ -1,5 +1,6 @@
 #include "translator/code_image.h"
 
+#include "core/bus.h"
 #include "core/exec.h"
 
 namespace {
@@ -7,7 +8,6 @@ namespace {
 constexpr uint32_t program_end = code_program_end;
 constexpr uint32_t banked_start = code_banked_start;
 constexpr uint32_t banked_end = code_banked_end;
-constexpr uint32_t banked_image_offset = 0x100000;   // bank 0 follows the fixed megabyte
 constexpr uint32_t system_start = code_system_start;
 constexpr uint32_t system_end = code_system_end;
 constexpr uint32_t system_mirror_mask = 0x1FFFF;
@@ -38,7 +38,7 @@ bool image_word(const code_image& image, uint32_t a, uint16_t* word) {
     case region_banked:
         base = image.program;
         size = image.program_size;
-        offset = banked_image_offset + (a - banked_start);
+        offset = fixed_rom_span + (a - banked_start);   // bank 0 follows the fixed part
         break;
     case region_system:
         base = image.system;

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr uint64_t system_rom_min = 0x20000;
 constexpr uint32_t first_vector = 1;     // the reset PC; vector 0 is the stack pointer
 constexpr uint32_t last_vector = 63;
 constexpr size_t list_line_size = 256;
@@ -90,9 +89,9 @@ bool load_flat_program(const char* path, uint8_t** program, uint8_t** system, ui
                 swc12_descriptor.program_rom_size);
         return false;
     }
-    *system_size = system_rom_min;
-    *system = static_cast<uint8_t*>(host_alloc(system_rom_min));
-    memset(*system, 0xFF, system_rom_min);
+    *system_size = system_rom_span;
+    *system = static_cast<uint8_t*>(host_alloc(system_rom_span));
+    memset(*system, 0xFF, system_rom_span);
     return true;
 }
 
@@ -171,11 +170,11 @@ int main(int argc, char** argv) {
             fprintf(stderr, "error: missing ROM files in %s; see docs/running.md for the expected set\n", o.rom_path);
             return 1;
         }
-        if (system_size < system_rom_min) {
+        if (system_size < system_rom_span) {
             fprintf(stderr, "error: %s is not a 128 KB system ROM\n", o.bios);
             return 1;
         }
-        swap_bytes16(system, system_rom_min);
+        swap_bytes16(system, system_rom_span);
     }
 
     code_image image{program, swc12_descriptor.program_rom_size, system, system_size};

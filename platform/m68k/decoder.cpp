@@ -5,20 +5,6 @@ namespace {
 
 using M = m68k_mode;
 
-// Effective-address categories of the 68000, as sets of modes.
-constexpr uint32_t bit(M m) { return 1u << unsigned(m); }
-constexpr uint32_t ea_all = bit(M::dreg) | bit(M::areg) | bit(M::ind) | bit(M::postinc) |
-                            bit(M::predec) | bit(M::disp) | bit(M::index) | bit(M::abs_w) |
-                            bit(M::abs_l) | bit(M::pc_disp) | bit(M::pc_index) | bit(M::imm);
-constexpr uint32_t ea_data = ea_all & ~bit(M::areg);
-constexpr uint32_t ea_memory = ea_data & ~bit(M::dreg);
-constexpr uint32_t ea_control = bit(M::ind) | bit(M::disp) | bit(M::index) | bit(M::abs_w) |
-                                bit(M::abs_l) | bit(M::pc_disp) | bit(M::pc_index);
-constexpr uint32_t ea_alterable = ea_all & ~(bit(M::pc_disp) | bit(M::pc_index) | bit(M::imm));
-constexpr uint32_t ea_data_alterable = ea_alterable & ~bit(M::areg);
-constexpr uint32_t ea_memory_alterable = ea_data_alterable & ~bit(M::dreg);
-constexpr uint32_t ea_control_alterable = ea_control & ea_alterable;
-
 // Size field of bits 7-6: 00 byte, 01 word, 10 long, 11 none (another instruction).
 constexpr uint8_t size_field[4] = {1, 2, 4, 0};
 
@@ -32,7 +18,7 @@ struct builder {
         m68k_operand o;
         o.mode = m68k_ea_mode(mode_bits, reg_bits);
         o.reg = uint8_t(reg_bits);
-        if (o.mode == M::none || !(allowed & bit(o.mode))) ok = false;
+        if (o.mode == M::none || !(allowed & m68k_mode_bit(o.mode))) ok = false;
         return o;
     }
     static m68k_operand reg(M mode, unsigned r) {
@@ -81,19 +67,19 @@ void line_0(builder& b, uint16_t op) {
             else b.set(m68k_op::movep, size, mem, dn);
             return;
         }
-        auto dst = b.ea(op, ss == 0 ? ea_data : ea_data_alterable);
+        auto dst = b.ea(op, ss == 0 ? m68k_ea_data : m68k_ea_data_alterable);
         b.set(bit_ops[ss], to_reg ? 4 : 1, b.reg(M::dreg, op >> 9), dst);
         return;
     }
     const unsigned kind = (op >> 9) & 7;
     if (kind == 4) {
         // 0000 1000 oo mmm rrr: static bit operation, bit number in the first extension word.
-        auto dst = b.ea(op, ss == 0 ? (ea_data & ~bit(M::imm)) : ea_data_alterable);
+        auto dst = b.ea(op, ss == 0 ? (m68k_ea_data & ~m68k_mode_bit(M::imm)) : m68k_ea_data_alterable);
         b.set(bit_ops[ss], to_reg ? 4 : 1, b.special(M::imm), dst);
         return;
     }
     if (immediate_ops[kind] == m68k_op::illegal || ss == 3) { b.ok = false; return; }
-    auto dst = b.ea(op, ea_data_alterable);
+    auto dst = b.ea(op, m68k_ea_data_alterable);
     b.set(immediate_ops[kind], size_field[ss], b.special(M::imm), dst);
 }
 
@@ -102,13 +88,13 @@ void line_move(builder& b, uint16_t op) {
     static constexpr uint8_t sizes[4] = {0, 1, 4, 2};
     const uint8_t size = sizes[op >> 12];
     const unsigned dst_mode = (op >> 6) & 7;
-    auto src = b.ea(op, size == 1 ? ea_data : ea_all);
+    auto src = b.ea(op, size == 1 ? m68k_ea_data : m68k_ea_all);
     if (dst_mode == 1) {
         if (size == 1) b.ok = false;
         b.set(m68k_op::movea, size, src, b.reg(M::areg, op >> 9));
         return;
     }
-    auto dst = b.ea_at(dst_mode, (op >> 9) & 7, ea_data_alterable);
+    auto dst = b.ea_at(dst_mode, (op >> 9) & 7, m68k_ea_data_alterable);
     b.set(m68k_op::move, size, src, dst);
 }
 
@@ -137,8 +123,8 @@ void line_4_misc(builder& b, uint16_t op) {
         }
     default: break;
     }
-    if ((op & 0xFFC0) == 0x4E80) { b.set(m68k_op::jsr, 0, b.ea(op, ea_control), {}); return; }
-    if ((op & 0xFFC0) == 0x4EC0) { b.set(m68k_op::jmp, 0, b.ea(op, ea_control), {}); return; }
+    if ((op & 0xFFC0) == 0x4E80) { b.set(m68k_op::jsr, 0, b.ea(op, m68k_ea_control), {}); return; }
+    if ((op & 0xFFC0) == 0x4EC0) { b.set(m68k_op::jmp, 0, b.ea(op, m68k_ea_control), {}); return; }
     b.ok = false;
 }
 
@@ -147,50 +133,50 @@ void line_4(builder& b, uint16_t op) {
     const unsigned mode = (op >> 3) & 7;
     if (op & 0x0100) {
         // 0100 rrr1 10 : CHK.W <ea>,Dn      0100 rrr1 11 : LEA <ea>,An
-        if (ss == 2) { b.set(m68k_op::chk, 2, b.ea(op, ea_data), b.reg(M::dreg, op >> 9)); return; }
-        if (ss == 3) { b.set(m68k_op::lea, 4, b.ea(op, ea_control), b.reg(M::areg, op >> 9)); return; }
+        if (ss == 2) { b.set(m68k_op::chk, 2, b.ea(op, m68k_ea_data), b.reg(M::dreg, op >> 9)); return; }
+        if (ss == 3) { b.set(m68k_op::lea, 4, b.ea(op, m68k_ea_control), b.reg(M::areg, op >> 9)); return; }
         b.ok = false;
         return;
     }
     switch ((op >> 8) & 0xF) {
     case 0x0:
-        if (ss == 3) b.set(m68k_op::move_from_sr, 2, b.special(M::sr), b.ea(op, ea_data_alterable));
-        else b.set(m68k_op::negx, size_field[ss], {}, b.ea(op, ea_data_alterable));
+        if (ss == 3) b.set(m68k_op::move_from_sr, 2, b.special(M::sr), b.ea(op, m68k_ea_data_alterable));
+        else b.set(m68k_op::negx, size_field[ss], {}, b.ea(op, m68k_ea_data_alterable));
         return;
     case 0x2:
         if (ss == 3) { b.ok = false; return; }  // MOVE from CCR came later
-        b.set(m68k_op::clr, size_field[ss], {}, b.ea(op, ea_data_alterable));
+        b.set(m68k_op::clr, size_field[ss], {}, b.ea(op, m68k_ea_data_alterable));
         return;
     case 0x4:
-        if (ss == 3) b.set(m68k_op::move_to_ccr, 2, b.ea(op, ea_data), b.special(M::ccr));
-        else b.set(m68k_op::neg, size_field[ss], {}, b.ea(op, ea_data_alterable));
+        if (ss == 3) b.set(m68k_op::move_to_ccr, 2, b.ea(op, m68k_ea_data), b.special(M::ccr));
+        else b.set(m68k_op::neg, size_field[ss], {}, b.ea(op, m68k_ea_data_alterable));
         return;
     case 0x6:
-        if (ss == 3) b.set(m68k_op::move_to_sr, 2, b.ea(op, ea_data), b.special(M::sr));
-        else b.set(m68k_op::not_, size_field[ss], {}, b.ea(op, ea_data_alterable));
+        if (ss == 3) b.set(m68k_op::move_to_sr, 2, b.ea(op, m68k_ea_data), b.special(M::sr));
+        else b.set(m68k_op::not_, size_field[ss], {}, b.ea(op, m68k_ea_data_alterable));
         return;
     case 0x8:
         switch (ss) {
-        case 0: b.set(m68k_op::nbcd, 1, {}, b.ea(op, ea_data_alterable)); return;
+        case 0: b.set(m68k_op::nbcd, 1, {}, b.ea(op, m68k_ea_data_alterable)); return;
         case 1:
             if (mode == 0) b.set(m68k_op::swap, 4, {}, b.reg(M::dreg, op));
-            else b.set(m68k_op::pea, 4, b.ea(op, ea_control), {});
+            else b.set(m68k_op::pea, 4, b.ea(op, m68k_ea_control), {});
             return;
         default:
             if (mode == 0) { b.set(m68k_op::ext, ss == 2 ? 2 : 4, {}, b.reg(M::dreg, op)); return; }
             b.d.to_memory = true;
             b.set(m68k_op::movem, ss == 2 ? 2 : 4, b.special(M::reglist),
-                  b.ea(op, ea_control_alterable | bit(M::predec)));
+                  b.ea(op, m68k_ea_control_alterable | m68k_mode_bit(M::predec)));
             return;
         }
     case 0xA:
         if (op == 0x4AFC) { b.set(m68k_op::illegal_insn, 0, {}, {}); return; }
-        if (ss == 3) b.set(m68k_op::tas, 1, {}, b.ea(op, ea_data_alterable));
-        else b.set(m68k_op::tst, size_field[ss], {}, b.ea(op, ea_data_alterable));
+        if (ss == 3) b.set(m68k_op::tas, 1, {}, b.ea(op, m68k_ea_data_alterable));
+        else b.set(m68k_op::tst, size_field[ss], {}, b.ea(op, m68k_ea_data_alterable));
         return;
     case 0xC:
         if (ss < 2) { b.ok = false; return; }  // MULx.L / DIVx.L came later
-        b.set(m68k_op::movem, ss == 2 ? 2 : 4, b.ea(op, ea_control | bit(M::postinc)),
+        b.set(m68k_op::movem, ss == 2 ? 2 : 4, b.ea(op, m68k_ea_control | m68k_mode_bit(M::postinc)),
               b.special(M::reglist));
         return;
     case 0xE: line_4_misc(b, op); return;
@@ -204,12 +190,12 @@ void line_5(builder& b, uint16_t op) {
         // 0101 cccc 11 mmm rrr: DBcc Dn,<label> when mode is 001, else Scc <ea>.
         b.d.cond = uint8_t((op >> 8) & 15);
         if (((op >> 3) & 7) == 1) b.set(m68k_op::dbcc, 2, b.reg(M::dreg, op), b.special(M::branch));
-        else b.set(m68k_op::scc, 1, {}, b.ea(op, ea_data_alterable));
+        else b.set(m68k_op::scc, 1, {}, b.ea(op, m68k_ea_data_alterable));
         return;
     }
     // 0101 qqq d ss mmm rrr: ADDQ / SUBQ #q (q 0 = 8); byte size not on An.
     const uint8_t size = size_field[ss];
-    auto dst = b.ea(op, size == 1 ? ea_data_alterable : ea_alterable);
+    auto dst = b.ea(op, size == 1 ? m68k_ea_data_alterable : m68k_ea_alterable);
     b.set((op & 0x0100) ? m68k_op::subq : m68k_op::addq, size, b.special(M::quick), dst);
     unsigned q = (op >> 9) & 7;
     b.d.quick = int8_t(q ? q : 8);
@@ -238,10 +224,10 @@ void line_8(builder& b, uint16_t op) {
     const unsigned mode = (op >> 3) & 7;
     auto dn = b.reg(M::dreg, op >> 9);
     if (opmode == 3 || opmode == 7) {
-        b.set(opmode == 3 ? m68k_op::divu : m68k_op::divs, 2, b.ea(op, ea_data), dn);
+        b.set(opmode == 3 ? m68k_op::divu : m68k_op::divs, 2, b.ea(op, m68k_ea_data), dn);
         return;
     }
-    if (opmode < 3) { b.set(m68k_op::or_, size_field[opmode], b.ea(op, ea_data), dn); return; }
+    if (opmode < 3) { b.set(m68k_op::or_, size_field[opmode], b.ea(op, m68k_ea_data), dn); return; }
     if (mode < 2) {
         // 1000 yyy1 0000 mxxx: SBCD Dx,Dy or -(Ax),-(Ay); other opmodes came later
         if (opmode != 4) { b.ok = false; return; }
@@ -249,37 +235,37 @@ void line_8(builder& b, uint16_t op) {
         b.set(m68k_op::sbcd, 1, b.reg(m, op), b.reg(m, op >> 9));
         return;
     }
-    b.set(m68k_op::or_, size_field[opmode - 4], dn, b.ea(op, ea_memory_alterable));
+    b.set(m68k_op::or_, size_field[opmode - 4], dn, b.ea(op, m68k_ea_memory_alterable));
 }
 
 void line_add_sub(builder& b, uint16_t op, m68k_op plain, m68k_op address, m68k_op extended) {
     const unsigned opmode = (op >> 6) & 7;
     const unsigned mode = (op >> 3) & 7;
     if (opmode == 3 || opmode == 7) {
-        b.set(address, opmode == 3 ? 2 : 4, b.ea(op, ea_all), b.reg(M::areg, op >> 9));
+        b.set(address, opmode == 3 ? 2 : 4, b.ea(op, m68k_ea_all), b.reg(M::areg, op >> 9));
         return;
     }
     const uint8_t size = size_field[opmode & 3];
     auto dn = b.reg(M::dreg, op >> 9);
-    if (opmode < 3) { b.set(plain, size, b.ea(op, size == 1 ? ea_data : ea_all), dn); return; }
+    if (opmode < 3) { b.set(plain, size, b.ea(op, size == 1 ? m68k_ea_data : m68k_ea_all), dn); return; }
     if (mode < 2) {
         // 1x01 yyy1 ss00 mxxx: ADDX / SUBX Dx,Dy or -(Ax),-(Ay)
         M m = mode ? M::predec : M::dreg;
         b.set(extended, size, b.reg(m, op), b.reg(m, op >> 9));
         return;
     }
-    b.set(plain, size, dn, b.ea(op, ea_memory_alterable));
+    b.set(plain, size, dn, b.ea(op, m68k_ea_memory_alterable));
 }
 
 void line_b(builder& b, uint16_t op) {
     const unsigned opmode = (op >> 6) & 7;
     if (opmode == 3 || opmode == 7) {
-        b.set(m68k_op::cmpa, opmode == 3 ? 2 : 4, b.ea(op, ea_all), b.reg(M::areg, op >> 9));
+        b.set(m68k_op::cmpa, opmode == 3 ? 2 : 4, b.ea(op, m68k_ea_all), b.reg(M::areg, op >> 9));
         return;
     }
     const uint8_t size = size_field[opmode & 3];
     if (opmode < 3) {
-        b.set(m68k_op::cmp, size, b.ea(op, size == 1 ? ea_data : ea_all), b.reg(M::dreg, op >> 9));
+        b.set(m68k_op::cmp, size, b.ea(op, size == 1 ? m68k_ea_data : m68k_ea_all), b.reg(M::dreg, op >> 9));
         return;
     }
     if (((op >> 3) & 7) == 1) {
@@ -287,7 +273,7 @@ void line_b(builder& b, uint16_t op) {
         b.set(m68k_op::cmpm, size, b.reg(M::postinc, op), b.reg(M::postinc, op >> 9));
         return;
     }
-    b.set(m68k_op::eor, size, b.reg(M::dreg, op >> 9), b.ea(op, ea_data_alterable));
+    b.set(m68k_op::eor, size, b.reg(M::dreg, op >> 9), b.ea(op, m68k_ea_data_alterable));
 }
 
 void line_c(builder& b, uint16_t op) {
@@ -295,10 +281,10 @@ void line_c(builder& b, uint16_t op) {
     const unsigned mode = (op >> 3) & 7;
     auto dn = b.reg(M::dreg, op >> 9);
     if (opmode == 3 || opmode == 7) {
-        b.set(opmode == 3 ? m68k_op::mulu : m68k_op::muls, 2, b.ea(op, ea_data), dn);
+        b.set(opmode == 3 ? m68k_op::mulu : m68k_op::muls, 2, b.ea(op, m68k_ea_data), dn);
         return;
     }
-    if (opmode < 3) { b.set(m68k_op::and_, size_field[opmode], b.ea(op, ea_data), dn); return; }
+    if (opmode < 3) { b.set(m68k_op::and_, size_field[opmode], b.ea(op, m68k_ea_data), dn); return; }
     if (mode < 2) {
         // 1100 xxx1 0000 myyy ABCD;  1100 xxx1 0100 0yyy EXG Dx,Dy;
         // 1100 xxx1 0100 1yyy EXG Ax,Ay;  1100 xxx1 1000 1yyy EXG Dx,Ay
@@ -315,7 +301,7 @@ void line_c(builder& b, uint16_t op) {
         }
         return;
     }
-    b.set(m68k_op::and_, size_field[opmode - 4], dn, b.ea(op, ea_memory_alterable));
+    b.set(m68k_op::and_, size_field[opmode - 4], dn, b.ea(op, m68k_ea_memory_alterable));
 }
 
 void line_e(builder& b, uint16_t op) {
@@ -328,7 +314,7 @@ void line_e(builder& b, uint16_t op) {
     if (ss == 3) {
         if (op & 0x0800) { b.ok = false; return; }  // bit-field instructions came later
         unsigned type = (op >> 9) & 3;
-        b.set((to_left ? left : right)[type], 2, {}, b.ea(op, ea_memory_alterable));
+        b.set((to_left ? left : right)[type], 2, {}, b.ea(op, m68k_ea_memory_alterable));
         return;
     }
     unsigned type = (op >> 3) & 3;

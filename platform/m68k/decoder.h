@@ -69,6 +69,28 @@ enum class m68k_mode : uint8_t {
     branch,     // branch displacement: 8 bits in the opcode, or 1 word when those are 0
 };
 
+// Effective-address categories of the 68000, as sets of modes (one bit per m68k_mode). The
+// decoder checks the operands of an opcode against them, the interpreter picks its handler
+// instances by them.
+constexpr uint32_t m68k_mode_bit(m68k_mode m) { return 1u << unsigned(m); }
+constexpr uint32_t m68k_ea_all =
+    m68k_mode_bit(m68k_mode::dreg) | m68k_mode_bit(m68k_mode::areg) | m68k_mode_bit(m68k_mode::ind) |
+    m68k_mode_bit(m68k_mode::postinc) | m68k_mode_bit(m68k_mode::predec) | m68k_mode_bit(m68k_mode::disp) |
+    m68k_mode_bit(m68k_mode::index) | m68k_mode_bit(m68k_mode::abs_w) | m68k_mode_bit(m68k_mode::abs_l) |
+    m68k_mode_bit(m68k_mode::pc_disp) | m68k_mode_bit(m68k_mode::pc_index) | m68k_mode_bit(m68k_mode::imm);
+constexpr uint32_t m68k_ea_data = m68k_ea_all & ~m68k_mode_bit(m68k_mode::areg);
+constexpr uint32_t m68k_ea_memory = m68k_ea_data & ~m68k_mode_bit(m68k_mode::dreg);
+constexpr uint32_t m68k_ea_control =
+    m68k_mode_bit(m68k_mode::ind) | m68k_mode_bit(m68k_mode::disp) | m68k_mode_bit(m68k_mode::index) |
+    m68k_mode_bit(m68k_mode::abs_w) | m68k_mode_bit(m68k_mode::abs_l) | m68k_mode_bit(m68k_mode::pc_disp) |
+    m68k_mode_bit(m68k_mode::pc_index);
+constexpr uint32_t m68k_ea_alterable =
+    m68k_ea_all & ~(m68k_mode_bit(m68k_mode::pc_disp) | m68k_mode_bit(m68k_mode::pc_index) |
+                    m68k_mode_bit(m68k_mode::imm));
+constexpr uint32_t m68k_ea_data_alterable = m68k_ea_alterable & ~m68k_mode_bit(m68k_mode::areg);
+constexpr uint32_t m68k_ea_memory_alterable = m68k_ea_data_alterable & ~m68k_mode_bit(m68k_mode::dreg);
+constexpr uint32_t m68k_ea_control_alterable = m68k_ea_control & m68k_ea_alterable;
+
 // Brief extension word of the index modes:
 //   D/A reg  W/L  ---  displacement
 //   x xxx    x    xxx  xxxxxxxx       bits 10-8 are ignored by the 68000

@@ -137,7 +137,7 @@ void m68k_init() {
 }
 
 void m68k_set_cpu_type(unsigned) {
-    // Only the 68000 exists here: 24-bit addresses, SR mask 0xA71F, 68000 timing.
+    // Only the 68000 exists here: 24-bit addresses, the 68000's SR bits, 68000 timing.
 }
 
 int m68k_execute(int cycles) {
@@ -195,7 +195,7 @@ void m68k_set_reg(m68k_register reg, uint32_t value) {
         return;
     case M68K_REG_SR:
         // Split only: no stack exchange and no interrupt check.
-        value &= 0xA71F;
+        value &= sr_implemented;
         core.s = (value >> 13) & 1;
         core.t = (value >> 15) & 1;
         core.mask = (value >> 8) & 7;

@@ -337,6 +337,10 @@ template <int S> M68K_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, uin
     return r;
 }
 
+//  SR  x-x--xxx---xxxxx
+//      T S  mask   XNZVC
+constexpr uint32_t sr_implemented = 0xA71F;   // the bits a 68000 has
+
 inline uint16_t get_sr() {
     return uint16_t(core.t << 15 | core.s << 13 | core.mask << 8 | core.x << 4 | flag_n() << 3 |
                     flag_z() << 2 | core.v << 1 | core.c);
@@ -416,25 +420,14 @@ handler select_arith(const m68k_decoded& d);
 handler select_shift_bit(const m68k_decoded& d);
 handler select_control(const m68k_decoded& d);
 
-// Sets of effective-address modes, as bit masks over m68k_mode.
-constexpr uint32_t mode_bit(M m) { return 1u << unsigned(m); }
-constexpr uint32_t all_modes = 0x1FFE;  // dreg .. imm
-constexpr uint32_t data_alterable = all_modes & ~(mode_bit(M::areg) | mode_bit(M::pc_disp) |
-                                                  mode_bit(M::pc_index) | mode_bit(M::imm));
-constexpr uint32_t memory_alterable = data_alterable & ~mode_bit(M::dreg);
-constexpr uint32_t alterable = data_alterable | mode_bit(M::areg);
-constexpr uint32_t control_modes = mode_bit(M::ind) | mode_bit(M::disp) | mode_bit(M::index) |
-                                   mode_bit(M::abs_w) | mode_bit(M::abs_l) | mode_bit(M::pc_disp) |
-                                   mode_bit(M::pc_index);
-
 // Call f with the mode `m` as a compile-time constant (std::integral_constant), for the
 // modes in ALLOW; any other mode gives nullptr. This is how a selector picks the template
 // instance of a handler for a decoded operand.
 template <M MODE> using mode_c = std::integral_constant<M, MODE>;
-template <uint32_t ALLOW = all_modes, class F> handler with_mode(M m, F f) {
+template <uint32_t ALLOW = m68k_ea_all, class F> handler with_mode(M m, F f) {
 #define M68K_MODE_CASE(x) \
     case M::x: \
-        if constexpr ((ALLOW & mode_bit(M::x)) != 0) return f(mode_c<M::x>{}); \
+        if constexpr ((ALLOW & m68k_mode_bit(M::x)) != 0) return f(mode_c<M::x>{}); \
         else return nullptr;
     switch (m) {
         M68K_MODE_CASE(dreg) M68K_MODE_CASE(areg) M68K_MODE_CASE(ind) M68K_MODE_CASE(postinc)

@@ -263,7 +263,7 @@ template <int OP> handler pick_to_register(const m68k_decoded& d) {
 }
 template <int OP> handler pick_to_ea(const m68k_decoded& d) {
     return with_size(d.size, [&](auto s) {
-        return with_mode<data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_to_ea<OP, s.value, dst.value>; });
+        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_to_ea<OP, s.value, dst.value>; });
     });
 }
 // ADD, SUB, AND, OR: <ea>,Dn when the destination is Dn, else Dn,<ea>.
@@ -272,7 +272,7 @@ template <int OP> handler pick_two_way(const m68k_decoded& d) {
 }
 template <int OP> handler pick_immediate(const m68k_decoded& d) {
     return with_size(d.size, [&](auto s) {
-        return with_mode<data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_immediate<OP, s.value, dst.value>; });
+        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_immediate<OP, s.value, dst.value>; });
     });
 }
 template <bool SUB> handler pick_address(const m68k_decoded& d) {
@@ -282,7 +282,7 @@ template <bool SUB> handler pick_address(const m68k_decoded& d) {
 }
 template <bool SUB> handler pick_quick(const m68k_decoded& d) {
     return with_size(d.size, [&](auto s) {
-        return with_mode<alterable>(d.dst.mode, [&](auto dst) -> handler { return op_quick<SUB, s.value, dst.value>; });
+        return with_mode<m68k_ea_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_quick<SUB, s.value, dst.value>; });
     });
 }
 template <bool SUB> handler pick_extended(const m68k_decoded& d) {
@@ -293,7 +293,7 @@ template <bool SUB> handler pick_extended(const m68k_decoded& d) {
 }
 template <int OP> handler pick_unary(const m68k_decoded& d) {
     return with_size(d.size, [&](auto s) {
-        return with_mode<data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_unary<OP, s.value, dst.value>; });
+        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_unary<OP, s.value, dst.value>; });
     });
 }
 template <bool SIGNED> handler pick_mul(const m68k_decoded& d) {
@@ -338,7 +338,7 @@ handler select_arith(const m68k_decoded& d) {
             return with_mode(d.dst.mode, [&](auto dst) -> handler { return op_tst<s.value, dst.value>; });
         });
     case m68k_op::tas:
-        return with_mode<data_alterable>(d.dst.mode, [](auto dst) -> handler { return op_tas<decltype(dst)::value>; });
+        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [](auto dst) -> handler { return op_tas<decltype(dst)::value>; });
     case m68k_op::mulu: return pick_mul<false>(d);
     case m68k_op::muls: return pick_mul<true>(d);
     case m68k_op::divu: return pick_div<false>(d);

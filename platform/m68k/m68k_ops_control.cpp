@@ -216,7 +216,7 @@ template <unsigned CC> struct branch_word { static constexpr handler run = op_br
 template <unsigned CC> struct dbcc_h { static constexpr handler run = op_dbcc<CC>; };
 
 handler pick_scc(const m68k_decoded& d) {
-    return with_mode<data_alterable>(d.dst.mode, [&](auto dst) -> handler {
+    return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler {
         constexpr M DST = decltype(dst)::value;
         static constexpr handler table[16] = {
             op_scc<0, DST>, op_scc<1, DST>, op_scc<2, DST>, op_scc<3, DST>,
@@ -238,9 +238,9 @@ handler select_control(const m68k_decoded& d) {
     case m68k_op::dbcc: return by_condition<dbcc_h>(d.cond);
     case m68k_op::scc: return pick_scc(d);
     case m68k_op::jmp:
-        return with_mode<control_modes>(d.src.mode, [](auto m) -> handler { return op_jmp<decltype(m)::value>; });
+        return with_mode<m68k_ea_control>(d.src.mode, [](auto m) -> handler { return op_jmp<decltype(m)::value>; });
     case m68k_op::jsr:
-        return with_mode<control_modes>(d.src.mode, [](auto m) -> handler { return op_jsr<decltype(m)::value>; });
+        return with_mode<m68k_ea_control>(d.src.mode, [](auto m) -> handler { return op_jsr<decltype(m)::value>; });
     case m68k_op::rts: return op_rts;
     case m68k_op::rtr: return op_rtr;
     case m68k_op::rte: return op_rte;
@@ -257,7 +257,7 @@ handler select_control(const m68k_decoded& d) {
     case m68k_op::move_to_sr:
         return with_mode(d.src.mode, [](auto m) -> handler { return op_move_to_sr<decltype(m)::value>; });
     case m68k_op::move_from_sr:
-        return with_mode<data_alterable>(d.dst.mode, [](auto m) -> handler { return op_move_from_sr<decltype(m)::value>; });
+        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [](auto m) -> handler { return op_move_from_sr<decltype(m)::value>; });
     case m68k_op::move_to_usp: return op_move_usp<true>;
     case m68k_op::move_from_usp: return op_move_usp<false>;
     case m68k_op::andi_ccr: return op_logic_ccr<logic_and>;

@@ -174,7 +174,7 @@ handler select_move(const m68k_decoded& d) {
     case m68k_op::move:
         return with_size(d.size, [&](auto s) {
             return with_mode(d.src.mode, [&](auto src) {
-                return with_mode<data_alterable>(d.dst.mode, [&](auto dst) -> handler {
+                return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler {
                     return op_move<s.value, src.value, dst.value>;
                 });
             });
@@ -184,9 +184,9 @@ handler select_move(const m68k_decoded& d) {
         return with_mode(d.src.mode, [](auto src) -> handler { return op_movea<4, src.value>; });
     case m68k_op::moveq: return op_moveq;
     case m68k_op::lea:
-        return with_mode<control_modes>(d.src.mode, [](auto src) -> handler { return op_lea<src.value>; });
+        return with_mode<m68k_ea_control>(d.src.mode, [](auto src) -> handler { return op_lea<src.value>; });
     case m68k_op::pea:
-        return with_mode<control_modes>(d.src.mode, [](auto src) -> handler { return op_pea<src.value>; });
+        return with_mode<m68k_ea_control>(d.src.mode, [](auto src) -> handler { return op_pea<src.value>; });
     case m68k_op::exg:
         if (d.src.mode == M::areg) return op_exg<8, 8>;
         return d.dst.mode == M::areg ? op_exg<0, 8> : op_exg<0, 0>;
@@ -196,15 +196,15 @@ handler select_move(const m68k_decoded& d) {
     case m68k_op::unlk: return op_unlk;
     case m68k_op::clr:
         return with_size(d.size, [&](auto s) {
-            return with_mode<data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_clr<s.value, dst.value>; });
+            return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_clr<s.value, dst.value>; });
         });
     case m68k_op::movem:
         if (d.to_memory) {
-            return with_mode<control_modes | mode_bit(M::predec)>(d.dst.mode, [&](auto dst) -> handler {
+            return with_mode<m68k_ea_control | m68k_mode_bit(M::predec)>(d.dst.mode, [&](auto dst) -> handler {
                 return d.size == 2 ? op_movem_to_memory<2, dst.value> : op_movem_to_memory<4, dst.value>;
             });
         }
-        return with_mode<control_modes | mode_bit(M::postinc)>(d.src.mode, [&](auto src) -> handler {
+        return with_mode<m68k_ea_control | m68k_mode_bit(M::postinc)>(d.src.mode, [&](auto src) -> handler {
             return d.size == 2 ? op_movem_to_registers<2, src.value> : op_movem_to_registers<4, src.value>;
         });
     case m68k_op::movep:

@@ -166,7 +166,7 @@ template <M DST> void op_nbcd(uint32_t op) {
 
 template <int TYPE, bool LEFT> handler pick_shift(const m68k_decoded& d) {
     if (d.src.mode == M::none) {
-        return with_mode<memory_alterable>(d.dst.mode, [](auto dst) -> handler {
+        return with_mode<m68k_ea_memory_alterable>(d.dst.mode, [](auto dst) -> handler {
             return op_shift_memory<TYPE, LEFT, decltype(dst)::value>;
         });
     }
@@ -179,7 +179,7 @@ template <int TYPE, bool LEFT> handler pick_shift(const m68k_decoded& d) {
 }
 
 template <int OP> handler pick_bit(const m68k_decoded& d) {
-    constexpr uint32_t allowed = OP == bit_tst ? (all_modes & ~mode_bit(M::areg)) : data_alterable;
+    constexpr uint32_t allowed = OP == bit_tst ? (m68k_ea_all & ~m68k_mode_bit(M::areg)) : m68k_ea_data_alterable;
     bool dynamic = d.src.mode == M::dreg;
     return with_mode<allowed>(d.dst.mode, [&](auto dst) -> handler {
         constexpr M DST = decltype(dst)::value;
@@ -206,7 +206,7 @@ handler select_shift_bit(const m68k_decoded& d) {
     case m68k_op::abcd: return d.src.mode == M::predec ? op_bcd<false, true> : op_bcd<false, false>;
     case m68k_op::sbcd: return d.src.mode == M::predec ? op_bcd<true, true> : op_bcd<true, false>;
     case m68k_op::nbcd:
-        return with_mode<data_alterable>(d.dst.mode, [](auto dst) -> handler { return op_nbcd<decltype(dst)::value>; });
+        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [](auto dst) -> handler { return op_nbcd<decltype(dst)::value>; });
     default: return nullptr;
     }
 }

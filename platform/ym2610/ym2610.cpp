@@ -5,8 +5,6 @@ namespace {
 constexpr uint32_t fm_sample_clocks = 144;   // chip clocks per FM sample
 constexpr uint8_t adpcm_b_end_flag = 0x80;
 constexpr uint8_t status_busy = 0x80;
-
-inline int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
 }  // namespace
 
 ym2610::ym2610(ymfm_interface& intf, uint32_t channel_mask)

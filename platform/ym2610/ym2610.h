@@ -24,6 +24,9 @@
 #include "platform/ym2610/ssg.h"
 #include "platform/ym2610/ymfm_interface.h"
 
+// A sum of the chip's outputs held to the 16-bit range of a sample.
+inline int16_t clamp16(int32_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
 enum ymfm_fidelity : uint8_t {
     OPN_FIDELITY_MAX = 0,
     OPN_FIDELITY_MIN = 1,
