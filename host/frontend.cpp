@@ -24,10 +24,12 @@ int frontend_init(const char* title, int scale, int fullscreen, int headless,
         snprintf(rate_arg, sizeof rate_arg, "%.6f", frames_per_second);
         snprintf(scale_arg, sizeof scale_arg, "scale=%d:%d:flags=neighbor", record_width,
                  record_height);
+        // clang-format off
         const char* argv[] = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo",
                               "-pix_fmt", "bgra", "-s", size_arg, "-r", rate_arg,
                               "-i", "-", "-vf", scale_arg, "-c:v", "libx264",
                               "-pix_fmt", "yuv420p", "-crf", "18", record_path, nullptr};
+        // clang-format on
         frontend.record_pipe = os_spawn_writer(argv, &frontend.recorder);
         if (!frontend.record_pipe) {
             fprintf(stderr, "error: cannot start ffmpeg for --record\n");

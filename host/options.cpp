@@ -51,12 +51,14 @@ int parse_options(int argc, char** argv, runtime_options* o) {
         {"--fullscreen", &o->fullscreen}, {"--mute", &o->mute},
     };
     // Options with a path value: the name and the field it sets.
+    // clang-format off
     struct { const char* name; const char** field; } paths[] = {
         {"--rom-path", &o->rom_path},       {"--bios-path", &o->bios_path},
         {"--bios", &o->bios_file},          {"--record", &o->record_path},
         {"--input", &o->input_path},        {"--dump-misses", &o->dump_misses_path},
         {"--wav", &o->wav_path},
     };
+    // clang-format on
 
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];

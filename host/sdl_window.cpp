@@ -127,12 +127,14 @@ static void read_keyboard(input_state* in) {
         {SDL_SCANCODE_RIGHT, 0x08}, {SDL_SCANCODE_Z, 0x10},    {SDL_SCANCODE_X, 0x20},
         {SDL_SCANCODE_C, 0x40},    {SDL_SCANCODE_V, 0x80},
     };
+    // clang-format off
     const struct { SDL_Scancode key; uint8_t* byte; } system_keys[] = {
         {SDL_SCANCODE_1, &in->start},   {SDL_SCANCODE_2, &in->start2},
         {SDL_SCANCODE_3, &in->select},  {SDL_SCANCODE_5, &in->coin},
         {SDL_SCANCODE_6, &in->coin2},   {SDL_SCANCODE_9, &in->service},
         {SDL_SCANCODE_F2, &in->test},
     };
+    // clang-format on
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     for (const auto& k : player_keys)
         if (keys[k.key]) in->p1 |= k.bit;

@@ -59,12 +59,14 @@ constexpr uint8_t rtc_cmd_period_last = 11;
 
 //  command  4     5      6       7       8    9     10    11
 //  pulse    64Hz  256Hz  2048Hz  4096Hz  1s   10s   30s   60s
+// clang-format off
 constexpr int rtc_pulse_table[16] = {
     0,  0,   0,    0,
     64, 256, 2048, 4096,
     1,  10,  30,   60,
     0,  0,   0,    0,
 };
+// clang-format on
 
 constexpr uint64_t rtc_shift_bits = 48;
 

@@ -192,6 +192,7 @@ TEST(Recording, LogsReadsAfterAndWritesBefore) {
     EXPECT_EQ(mem_read8(0x200001), 16 + 32);  // served from the switched saved table
     const bus_access* log;
     uint64_t n = bus_record_end(&log);
+    // clang-format off
     struct { uint8_t kind, size; uint32_t address, value; } expect[] = {
         {access_read, 2, 0x100040, 0x1234},
         {access_write, 1, 0x100042, 0x56},
@@ -199,6 +200,7 @@ TEST(Recording, LogsReadsAfterAndWritesBefore) {
         {access_write, 1, 0x2FFFFF, 2},
         {access_read, 1, 0x200001, 16 + 32},
     };
+    // clang-format on
     ASSERT_EQ(n, std::size(expect));
     for (size_t i = 0; i < n; i++) {
         EXPECT_EQ(log[i].kind, expect[i].kind) << i;

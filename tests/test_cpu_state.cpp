@@ -5,12 +5,14 @@
 
 TEST(StatusRegister, SplitsAndSwapsStacks) {
     test_machine m;
+    // clang-format off
     struct { uint8_t s_before; uint32_t sr; uint32_t a7_after, other_after; uint8_t mask, x, c; } cases[] = {
         {1, 0x2700, 0x1000, 0x2000, 7, 0, 0},   // S unchanged: no exchange
         {1, 0x0015, 0x2000, 0x1000, 0, 1, 1},   // to user mode: USP becomes A7
         {0, 0x2000, 0x2000, 0x1000, 0, 0, 0},   // to supervisor mode
         {1, 0x7F00 | 0xE0, 0x1000, 0x2000, 7, 0, 0},   // bits 14, 12, 11, 7-5 change nothing
     };
+    // clang-format on
     for (auto& c : cases) {
         cpu.flag_s = c.s_before;
         cpu.a_regs[7] = 0x1000;

@@ -87,12 +87,14 @@ void r_banked() { idle_loop(0x200400); }
 void r_banked_high() { idle_loop(0x240000); }
 void r_system() { idle_loop(0xC00400); }
 
+// clang-format off
 const entry_point table[] = {
     {0x000800, 0, r_vblank}, {0x000900, 0, r_timer},   {0x001000, 0, r_1000},
     {0x001000, 0, r_1000_late}, {0x002000, 0, r_2000}, {0x003000, 0, r_3000},
     {0x004000, 0, r_4000},     {0x100000, 0, r_2000},  // work RAM has no slot: skipped
     {0x200400, 0, r_banked},   {0x240000, 0, r_banked_high}, {0xC00400, 0, r_system},
 };
+// clang-format on
 
 class Dispatcher : public ::testing::Test {
 protected:
@@ -189,12 +191,14 @@ TEST_F(Dispatcher, InterruptEnteredBetweenRoutinesWithItsFrame) {
 }
 
 TEST_F(Dispatcher, OnlyLevelsAboveTheMaskAreEntered) {
+    // clang-format off
     struct { uint8_t pending; uint8_t mask; uint32_t first; uint8_t mask_after; } cases[] = {
         {irq_vblank_bit, 1, 0x2000, 1},                    // level equal to the mask
         {irq_reset_bit, 7, 0x2000, 7},                     // level 3 under mask 7
         {irq_vblank_bit | irq_timer_bit, 1, timer_handler, 2},   // the highest level wins
         {irq_vblank_bit | irq_timer_bit, 0, timer_handler, 2},   // one entry per pass
     };
+    // clang-format on
     for (auto& c : cases) {
         SetUp();
         cpu.pc = 0x2000;
@@ -238,12 +242,14 @@ TEST_F(Dispatcher, LoweredTargetEndsTheRun) {
 // The window's routines stand for bank 0: with another bank selected none of them runs,
 // in the first 128 KB of the window or above it. Outside the window the bank is no matter.
 TEST_F(Dispatcher, BankedWindowRule) {
+    // clang-format off
     struct { uint32_t pc; uint32_t bank; bool covered; } cases[] = {
         {0x200400, 0, false},        {0x240000, 0, false},       {0x200400, 0x100000, true},
         {0x21FFFE, 0x300000, true},  {0x240000, 0x100000, true}, {0x2FFFFE, 0x100000, true},
         {0x01200400, 0x100000, true},   // only the low 24 bits count
         {0x1FFFFE, 0x100000, false}, {0x300000, 0x100000, false}, {0xC00400, 0x100000, false},
     };
+    // clang-format on
     for (auto& c : cases) {
         cpu.bank_offset = c.bank;
         EXPECT_EQ(exec_banked_rule(c.pc), c.covered) << std::hex << c.pc << " bank " << c.bank;

@@ -26,6 +26,7 @@ static input_state at(int64_t frame) {
 }
 
 TEST(InputScript, LinesAndTheFramesTheyCover) {
+    // clang-format off
     struct {
         const char* line;
         int64_t frame;
@@ -44,6 +45,7 @@ TEST(InputScript, LinesAndTheFramesTheyCover) {
         {"-4294967296-5 a", 6, false},  {"0-4294967296 a", 7, true},
         {"2147483647 a", 0, false},
     };
+    // clang-format on
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " @" + std::to_string(c.frame));
         ASSERT_EQ(load_script(std::string(c.line) + "\n"), 0);

@@ -125,11 +125,13 @@ TEST(Options, NumbersPastAnIntStandAtItsEnd) {
 }
 
 TEST(Options, ErrorsPrintTheUsage) {
+    // clang-format off
     std::vector<std::vector<std::string>> cases = {
         {"stray"},          {"-"},          {"--Headless"},       {"--rom-path=roms"},
         {"--rom-path"},     {"--frames"},   {"--screenshot", "100"}, {"--headless", "--scale"},
         {"-H"},
     };
+    // clang-format on
     for (auto& c : cases) {
         SCOPED_TRACE(c[0]);
         parsed p = parse(c);

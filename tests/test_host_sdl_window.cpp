@@ -38,6 +38,7 @@ TEST(SdlRules, LetterboxInFullscreenOnly) {
 }
 
 TEST(SdlRules, AudioQueueSilenceAndDrop) {
+    // clang-format off
     struct {
         uint32_t queued;
         bool queue;
@@ -46,6 +47,7 @@ TEST(SdlRules, AudioQueueSilenceAndDrop) {
         {0, true, 6660},      {6658, true, 0},      {6655, true, 4},   {6660, true, 0},
         {26640, true, 0},     {26641, false, 0},    {30000, false, 0},
     };
+    // clang-format on
     for (auto& c : cases) {
         uint32_t silence = 99;
         EXPECT_EQ(sdl_audio_plan(c.queued, &silence), c.queue) << c.queued;

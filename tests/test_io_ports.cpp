@@ -74,18 +74,21 @@ protected:
 };
 
 TEST_F(IoPorts, ReadsWithNothingPressed) {
+    // clang-format off
     struct { uint32_t address; uint8_t expect; } cases[] = {
         {0x300000, 0xFF}, {0x300081, 0xBF}, {0x300001, 0xFF}, {0x31FF81, 0xBF},
         {0x340000, 0xFF}, {0x340001, 0xFF}, {0x380000, 0xFF}, {0x380001, 0xFF},
         {0x320001, 0x3F},   // both clock bits low at cycle 0
         {0x3A0000, 0xFF}, {0x3A0001, 0xFF}, {0x3E0000, 0xFF}, {0x360001, 0xFF},
     };
+    // clang-format on
     for (auto& c : cases) EXPECT_EQ(io_read8(c.address), c.expect) << std::hex << c.address;
     io_init(0);
     EXPECT_EQ(io_read8(0x380000), 0x7F) << "system bit clear";
 }
 
 TEST_F(IoPorts, EachInputPressedReadsLow) {
+    // clang-format off
     struct { size_t byte; uint8_t value; uint32_t address; uint8_t expect; } cases[] = {
         {0, 0x01, 0x300000, 0xFE}, {0, 0xF0, 0x31FFFE, 0x0F},   // player 1, a mirror
         {1, 0x81, 0x340000, 0x7E},                              // player 2
@@ -95,6 +98,7 @@ TEST_F(IoPorts, EachInputPressedReadsLow) {
         {9, 1, 0x300081, 0x3F}, {9, 1, 0x3000FF, 0x3F}, {9, 1, 0x300001, 0xFF},   // test
         {9, 1, 0x30007F, 0xFF},
     };
+    // clang-format on
     for (auto& c : cases) {
         press(c.byte, c.value);
         EXPECT_EQ(io_read8(c.address), c.expect) << "input " << c.byte << " at " << std::hex
@@ -125,6 +129,7 @@ TEST_F(IoPorts, SystemLatches) {
     const uint8_t* sys = vectors_page;
     // What each latch's owner shows afterwards: page 0, backup RAM writable, the system fix
     // layer and sound ROM, the palette bank.
+    // clang-format off
     struct { uint32_t address; const uint8_t* page0; bool backup; int system_roms; int bank; } cases[] = {
         {0x3A0013, game, false, 1, 0},   // k = 1 cleared: the game's vectors
         {0x3A001D, game, true, 1, 0},    // k = 6 cleared: backup RAM writable
@@ -140,6 +145,7 @@ TEST_F(IoPorts, SystemLatches) {
         {0x3A000B, sys, false, 1, 1},    // k = 5 set
         {0x3A001F, sys, false, 1, 0},    // k = 7 cleared
     };
+    // clang-format on
     use_system_sound_rom = 1;
     video_select_system_fix(1);
     palette_select_bank(0);
@@ -184,12 +190,14 @@ TEST_F(IoPorts, ClockAndStrobeInOneWriteShiftFirst) {
 }
 
 TEST_F(IoPorts, TimePulseHalfPeriodAfterEachCommand) {
+    // clang-format off
     struct { int cmd; int64_t half; } cases[] = {
         {-1, 93750},   // after io_init
         {4, 93750}, {5, 23437}, {6, 2929}, {7, 1464},
         {8, 6000000}, {9, 60000000}, {10, 180000000}, {11, 360000000},
         {12, 360000000}, {15, 360000000}, {0, 360000000}, {2, 360000000},   // no change
     };
+    // clang-format on
     for (auto& c : cases) {
         cpu.cycles = 0;
         if (c.cmd >= 0) command(uint8_t(c.cmd));

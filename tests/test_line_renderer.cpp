@@ -105,6 +105,7 @@ TEST_F(Renderer, EmptyVideoRamDrawsFixTileZeroEverywhere) {
 
 TEST_F(Renderer, HorizontalShrinkAndFlip) {
     const uint32_t none = 0;
+    // clang-format off
     struct { int hs; uint16_t attr; std::vector<uint32_t> codes; } cases[] = {
         {0, 0, {9}},                                   // column 8 only
         {0, 1, {8}},                                   // flipped: column 7
@@ -114,6 +115,7 @@ TEST_F(Renderer, HorizontalShrinkAndFlip) {
         {15, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, none}},
         {15, 1, {none, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
     };
+    // clang-format on
     for (auto& c : cases) {
         put_sprite(0, 100, 0, 1, c.hs, 255, tile_columns, c.attr);
         auto row = line(5);
@@ -230,6 +232,7 @@ TEST_F(Renderer, LineTableDrivesVerticalShrink) {
 }
 
 TEST_F(Renderer, TileNumberAnimationFlipsAndMask) {
+    // clang-format off
     struct { uint16_t tile; uint16_t attr; uint8_t anim; int drawn; } cases[] = {
         {0x10, 0x08, 13, 0x15},    // 8 steps: low 3 bits from the counter
         {0x10, 0x04, 13, 0x11},    // 4 steps: low 2 bits
@@ -239,6 +242,7 @@ TEST_F(Renderer, TileNumberAnimationFlipsAndMask) {
         {0x0011, 0x30, 0, 0x11},   // bits 19-16 from the attribute, then the mask wraps
         {0x0051, 0x00, 0, 0x11},
     };
+    // clang-format on
     for (auto& c : cases) {
         anim_counter = c.anim;
         put_sprite(0, 40, 0, 1, 15, 255, c.tile, c.attr);
@@ -297,12 +301,14 @@ TEST_F(Renderer, FixBanks) {
         vram[vram_fix_banks + k] = 0x0200;
         vram[vram_fix_banks + 0x80 + k] = uint16_t(0xFF00 | (k / 2 & 3));
     }
+    // clang-format off
     struct { int y; int code; } list_rows[] = {
         {0, 4},          // r 2: entry 0 = 0 (the unmarked first step), bank 3
         {8, 3},          // r 3: entry 1, step 1: bank 1 ^ 3
         {16, 3},         // r 4: entry 2, step 1 again
         {8 * 27, 2},     // r 29: entry 27, step 14: bank 2 ^ 3
     };
+    // clang-format on
     for (auto& c : list_rows) EXPECT_EQ(line(c.y)[0], colour(0, c.code)) << "line " << c.y;
 
     // Banks are not enabled for the system ROM.

@@ -25,6 +25,7 @@ struct access_case {
     std::vector<bus_access> expected;  // data accesses; the instruction fetches are left out
 };
 
+// clang-format off
 const access_case access_cases[] = {
     {"MOVE.L D0,-(A1): low word first", {0x2300},
      {{W, 2, a1 - 2, 0x3344}, {W, 2, a1 - 4, 0x1122}}},
@@ -102,6 +103,7 @@ const access_case access_cases[] = {
      {{W, 2, sp - 4, 0x0000}, {W, 2, sp - 2, 0x0400}, {W, 2, sp - 6, 0x2700},
       {R, 2, 0x10, 0x0000}, {R, 2, 0x12, 0x0000}}},
 };
+// clang-format on
 
 // The machine of each case: registers, the words around A0 and A1, the instruction at code.
 void set_up(interp_machine& m, const access_case& c) {
@@ -156,9 +158,11 @@ TEST(M68kAccessOrder, InterruptFrameAtEntry) {
     cpu.int_mask = 0;
     irq_pending = 1;  // level 1
     std::vector<bus_access> data = recorded_step(m);
+    // clang-format off
     const bus_access expected[] = {{W, 2, sp - 4, 0x0000}, {W, 2, sp - 2, 0x0400}, {W, 2, sp - 6, 0x2000},
                                    {R, 2, 25 * 4, 0x0000}, {R, 2, 25 * 4 + 2, handler_level_1},
                                    {R, 2, handler_level_1, 0x4E71}};
+    // clang-format on
     ASSERT_EQ(data.size(), std::size(expected));
     for (size_t i = 0; i < data.size(); i++) {
         EXPECT_EQ(data[i].kind, expected[i].kind) << i;

@@ -5,6 +5,7 @@
 #include "tests/test_support.h"
 
 TEST(RomSet, EveryFileAtItsSize) {
+    // clang-format off
     struct { const char* name; long size; } files[] = {
         {"sysprog-a.bin", 0x20000},  {"systext.bin", 0x20000},    {"syssnd.bin", 0x20000},
         {"syszoom.bin", 0x10000},    {"swc12-prog1.bin", 0x100000}, {"swc12-prog2.bin", 0x400000},
@@ -13,6 +14,7 @@ TEST(RomSet, EveryFileAtItsSize) {
         {"swc12-spr4.bin", -1}, {"swc12-spr5.bin", -1}, {"swc12-spr6.bin", -1},
         {"swc12-pcm1.bin", -1}, {"swc12-pcm2.bin", -1}, {"swc12-pcm3.bin", -1},
     };
+    // clang-format on
     long sprite_total = 0;
     for (auto& f : files) {
         struct stat st;

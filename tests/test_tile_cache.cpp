@@ -18,6 +18,7 @@ struct TileCache : ::testing::Test {
 };
 
 TEST_F(TileCache, FixTileRows) {
+    // clang-format off
     struct { int byte; uint8_t value; int row, col; uint8_t left, right; } cases[] = {
         {16, 0x21, 0, 0, 1, 2},   // columns 0, 1: low nibble left
         {24, 0x43, 0, 2, 3, 4},
@@ -26,6 +27,7 @@ TEST_F(TileCache, FixTileRows) {
         {16 + 7, 0x10, 7, 0, 0, 1},
         {3, 0x0E, 3, 4, 14, 0},
     };
+    // clang-format on
     for (auto& c : cases) {
         std::vector<uint8_t> rom(32);
         rom[c.byte] = c.value;
@@ -49,6 +51,7 @@ TEST_F(TileCache, FixRomOfPartialTiles) {
 }
 
 TEST_F(TileCache, SpriteTilePixels) {
+    // clang-format off
     struct { std::vector<std::pair<int, uint8_t>> bytes; int row, col; uint8_t code; } cases[] = {
         {{{64, 0x01}, {66, 0x01}}, 0, 0, 3},    // first file's bytes: colour bits 0, 1
         {{{0, 0x80}, {1, 0x80}}, 0, 15, 5},     // right half, bit 7 rightmost
@@ -56,6 +59,7 @@ TEST_F(TileCache, SpriteTilePixels) {
         {{{64 + 4 * 9 + 3, 0x04}}, 9, 2, 8},
         {{{4 * 15 + 2, 0x01}}, 15, 8, 2},
     };
+    // clang-format on
     for (auto& c : cases) {
         std::vector<uint8_t> image(128);
         for (auto [at, v] : c.bytes) image[at] = v;

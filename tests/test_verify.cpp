@@ -61,8 +61,10 @@ void leave(uint32_t target) {
 // 01200A  33C0 0010 0000  move.w  d0,($100000).l   16
 // 012010  4EF9 0001 3000  jmp     ($013000).l      12
 constexpr uint32_t copy_entry = 0x012000;
+// clang-format off
 const std::initializer_list<uint16_t> copy_code = {0x303C, 0x1234, 0x3239, 0x0010, 0x0002,
                                                    0x33C0, 0x0010, 0x0000, 0x4EF9, 0x0001, 0x3000};
+// clang-format on
 constexpr int64_t copy_cycles = 8 + 16 + 16 + 12;
 
 void copy_routine() {
@@ -149,9 +151,11 @@ void bank_routine() {
 // 012316  33FC ABCD 003C 0002  move.w  #$ABCD,($3C0002).l    20   video RAM data; address + 1
 // 01231E  4EF9 0001 3000       jmp     ($013000).l           12
 constexpr uint32_t ports_entry = 0x012300;
+// clang-format off
 const std::initializer_list<uint16_t> ports_code = {
     0x13C0, 0x0030, 0x0001, 0x13C0, 0x003A, 0x0013, 0x4E71, 0x33FC, 0x0010,
     0x003C, 0x0000, 0x33FC, 0xABCD, 0x003C, 0x0002, 0x4EF9, 0x0001, 0x3000};
+// clang-format on
 
 void ports_routine() {
     enter(ports_entry);

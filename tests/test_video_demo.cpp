@@ -185,10 +185,12 @@ TEST_F(DemoPictures, FlipsAndBothAnimationModes) {
     const picture& p = shot(frame_flips);
     // The big F on its box: its top bar covers tile row 2 at column 8, its stem tile row 11
     // at column 3 (the glyph's rows 1 and 5 read "#####" and "#...."). Flips move them.
+    // clang-format off
     struct { int x; uint32_t bar, stem; const char* flip; } f[] = {
         {32, white, white, "none"}, {80, white, letter_box, "horizontal"},
         {128, letter_box, white, "vertical"}, {176, letter_box, letter_box, "both"},
     };
+    // clang-format on
     for (auto& c : f) {
         EXPECT_EQ(p.at(c.x + 8, 40 + 2), c.bar) << c.flip;
         EXPECT_EQ(p.at(c.x + 3, 40 + 11), c.stem) << c.flip;

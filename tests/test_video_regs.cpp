@@ -145,12 +145,14 @@ TEST_F(VideoRegs, RepeatingTimerKeepsItsPeriodWhenServedLate) {
 }
 
 TEST_F(VideoRegs, ExpiryReadsTheControlBitsWhenItHappens) {
+    // clang-format off
     struct { uint16_t mode_at_expiry; uint8_t irq; bool running_after; } cases[] = {
         {0x90, irq_timer_bit, true},   // enable and repeat
         {0x80, 0, true},               // enable cleared: no interrupt, still repeats
         {0x10, irq_timer_bit, false},  // repeat cleared: stops after this expiry
         {0x00, 0, false},
     };
+    // clang-format on
     for (auto& c : cases) {
         SetUp();
         video_write_reg(port + 6, 0x20);
@@ -234,6 +236,7 @@ TEST_F(VideoRegs, VerticalBlankRaisesLevelOneAndStepsAnimation) {
 }
 
 TEST_F(VideoRegs, LineCounter) {
+    // clang-format off
     struct { int64_t since_frame_start; uint8_t anim; uint16_t reads; } cases[] = {
         {0, 0, 0x8000},
         {767, 13, 0x8005},           // still line 0; counter bits 2-0
@@ -244,6 +247,7 @@ TEST_F(VideoRegs, LineCounter) {
         {-768, 0, 0x7F80},           // one line before the frame start: $FF
         {-767, 0, 0x8000},           // division truncates toward zero: line 0
     };
+    // clang-format on
     for (auto& c : cases) {
         frame_start = 10 * cycles_per_frame;
         cpu.cycles = frame_start + c.since_frame_start;

@@ -87,12 +87,14 @@ TEST_F(YmInterface, SampleRomsLieEndToEndForBothAdpcmUnits) {
     roms[0][0] = 0x11, roms[0][mb4 - 1] = 0x22, roms[1][0] = 0x33, roms[1][mb4 - 1] = 0x44;
     make_chip(roms);
     varnex_ym& ym = *ym_instance;
+    // clang-format off
     struct row { access_class type; uint32_t address; uint8_t want; } rows[] = {
         {ACCESS_ADPCM_A, 0, 0x11},         {ACCESS_ADPCM_A, 0x3FFFFF, 0x22},
         {ACCESS_ADPCM_B, 0x400000, 0x33},  {ACCESS_ADPCM_B, 0x7FFFFF, 0x44},
         {ACCESS_ADPCM_A, 0x800000, 0},     {ACCESS_ADPCM_B, 0xFFFFFFFF, 0},
         {ACCESS_IO, 0, 0},                 {ACCESS_PCM, 0x400000, 0},
     };
+    // clang-format on
     for (const row& r : rows)
         EXPECT_EQ(ym.ymfm_external_read(r.type, r.address), r.want)
             << r.type << " " << std::hex << r.address;

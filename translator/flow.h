@@ -11,6 +11,7 @@
 #include "translator/code_image.h"
 
 // How an instruction continues.
+// clang-format off
 enum insn_flow : uint8_t {
     flow_next,        // runs on at the next instruction
     flow_branch,      // BRA: only at its target
@@ -20,6 +21,7 @@ enum insn_flow : uint8_t {
                       // TRAP, a status-register write
     flow_interpret,   // STOP and RESET: the routine ends before it, the interpreter runs it
 };
+// clang-format on
 
 struct guest_insn {
     uint32_t pc = 0;

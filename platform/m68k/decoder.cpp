@@ -38,9 +38,11 @@ struct builder {
 };
 
 void line_0(builder& b, uint16_t op) {
+    // clang-format off
     static constexpr m68k_op immediate_ops[8] = {
         m68k_op::ori, m68k_op::andi, m68k_op::subi, m68k_op::addi,
         m68k_op::illegal, m68k_op::eori, m68k_op::cmpi, m68k_op::illegal};
+    // clang-format on
     static constexpr m68k_op bit_ops[4] = {m68k_op::btst, m68k_op::bchg, m68k_op::bclr,
                                            m68k_op::bset};
     const unsigned ss = (op >> 6) & 3;
@@ -404,6 +406,7 @@ m68k_decoded m68k_decode(uint16_t opcode) {
 }
 
 const char* m68k_op_name(m68k_op op) {
+    // clang-format off
     static constexpr const char* names[] = {
         "illegal", "line_a", "line_f",
         "move", "movea", "moveq", "movem", "movep", "lea", "pea", "exg", "swap", "link", "unlk",
@@ -419,6 +422,7 @@ const char* m68k_op_name(m68k_op op) {
         "bra", "bsr", "b", "db", "s", "jmp", "jsr", "rts", "rtr", "rte", "trap", "trapv", "nop",
         "reset", "stop", "illegal",
     };
+    // clang-format on
     static_assert(sizeof(names) / sizeof(names[0]) == unsigned(m68k_op::count_));
     return names[unsigned(op) < unsigned(m68k_op::count_) ? unsigned(op) : 0];
 }

@@ -22,6 +22,7 @@
 
 // Operations. One entry per mnemonic; the operand modes say which form (ADD <ea>,Dn or
 // ADD Dn,<ea>, ASL #q,Dn or ASL Dn,Dn or ASL <ea>...).
+// clang-format off
 enum class m68k_op : uint8_t {
     illegal,        // no 68000 instruction: the illegal-instruction exception (vector 4)
     line_a,         // $Axxx: line-1010 emulator exception (vector 10)
@@ -46,6 +47,7 @@ enum class m68k_op : uint8_t {
     illegal_insn,   // $4AFC, the official illegal instruction (same exception as `illegal`)
     count_
 };
+// clang-format on
 
 // Operand modes. The first twelve are the 68000 effective-address modes; the rest are the
 // operands that instructions carry outside an effective-address field.
@@ -105,10 +107,12 @@ struct m68k_operand {
 };
 
 // Condition codes of Bcc, DBcc and Scc, in opcode order (bits 11-8).
+// clang-format off
 enum m68k_condition : uint8_t {
     cond_t, cond_f, cond_hi, cond_ls, cond_cc, cond_cs, cond_ne, cond_eq,
     cond_vc, cond_vs, cond_pl, cond_mi, cond_ge, cond_lt, cond_gt, cond_le,
 };
+// clang-format on
 
 struct m68k_decoded {
     m68k_op op = m68k_op::illegal;

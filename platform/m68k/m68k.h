@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+// clang-format off
 enum m68k_register {
     M68K_REG_D0 = 0, M68K_REG_D1, M68K_REG_D2, M68K_REG_D3,
     M68K_REG_D4, M68K_REG_D5, M68K_REG_D6, M68K_REG_D7,
@@ -16,6 +17,7 @@ enum m68k_register {
     M68K_REG_USP,
     M68K_REG_ISP,
 };
+// clang-format on
 
 constexpr unsigned M68K_CPU_TYPE_68000 = 1;
 

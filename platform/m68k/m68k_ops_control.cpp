@@ -206,9 +206,11 @@ template <int OP> void op_logic_sr(uint32_t) {
 
 // Instantiate a handler template per condition code.
 template <template <unsigned> class H> handler by_condition(unsigned cc) {
+    // clang-format off
     static constexpr handler table[16] = {
         H<0>::run, H<1>::run, H<2>::run, H<3>::run, H<4>::run, H<5>::run, H<6>::run, H<7>::run,
         H<8>::run, H<9>::run, H<10>::run, H<11>::run, H<12>::run, H<13>::run, H<14>::run, H<15>::run};
+    // clang-format on
     return table[cc & 15];
 }
 template <unsigned CC> struct branch_byte { static constexpr handler run = op_branch<CC, false>; };
@@ -218,11 +220,13 @@ template <unsigned CC> struct dbcc_h { static constexpr handler run = op_dbcc<CC
 handler pick_scc(const m68k_decoded& d) {
     return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler {
         constexpr M DST = decltype(dst)::value;
+        // clang-format off
         static constexpr handler table[16] = {
             op_scc<0, DST>, op_scc<1, DST>, op_scc<2, DST>, op_scc<3, DST>,
             op_scc<4, DST>, op_scc<5, DST>, op_scc<6, DST>, op_scc<7, DST>,
             op_scc<8, DST>, op_scc<9, DST>, op_scc<10, DST>, op_scc<11, DST>,
             op_scc<12, DST>, op_scc<13, DST>, op_scc<14, DST>, op_scc<15, DST>};
+        // clang-format on
         return table[d.cond & 15];
     });
 }

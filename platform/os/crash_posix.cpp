@@ -19,6 +19,7 @@ struct fault_code {
     int si_code;   // 0: any
     uint32_t code;
 };
+// clang-format off
 static const fault_code fault_codes[] = {
     {SIGSEGV, 0, 0xC0000005},           // access violation
     {SIGBUS, BUS_ADRALN, 0x80000002},   // datatype misalignment
@@ -35,6 +36,7 @@ static const fault_code fault_codes[] = {
     {SIGFPE, FPE_FLTSUB, 0xC000008C},   // array bounds exceeded
     {SIGFPE, 0, 0xC0000090},            // float invalid operation
 };
+// clang-format on
 
 static uint32_t code_of(int sig, int si_code) {
     for (const auto& f : fault_codes)

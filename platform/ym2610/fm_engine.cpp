@@ -39,6 +39,7 @@ inline int32_t operator_wave(uint32_t index, uint32_t attenuation) {
 // ---------------------------------------------------------------------------------------------
 // Detune, in phase-step units, by key code and the magnitude of DT (bit 2 of DT negates it).
 //                                       DT = 0  1   2   3
+// clang-format off
 const uint8_t detune_table[32][4] = {
     {0, 0, 1, 2},  {0, 0, 1, 2},  {0, 0, 1, 2},  {0, 0, 1, 2},    // block 0
     {0, 1, 2, 2},  {0, 1, 2, 3},  {0, 1, 2, 3},  {0, 1, 2, 3},    // block 1
@@ -49,6 +50,7 @@ const uint8_t detune_table[32][4] = {
     {0, 5, 11, 16}, {0, 6, 12, 17}, {0, 6, 13, 19}, {0, 7, 14, 20},  // block 6
     {0, 8, 16, 22}, {0, 8, 16, 22}, {0, 8, 16, 22}, {0, 8, 16, 22},  // block 7
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------------------------
 // Envelope rates. The effective rate (0-63) is 2 x R + the key-scaling offset for AR, DR and SR,
@@ -57,6 +59,7 @@ const uint8_t detune_table[32][4] = {
 // it steps on every tick by the row of its own rate.
 constexpr int eg_clock_divider = 3;
 constexpr int eg_first_tick_divider = 1;   // after reset the first tick falls in the third sample
+// clang-format off
 const uint8_t eg_increments[20][8] = {
     {0, 1, 0, 1, 0, 1, 0, 1},  // rates 4k + 0 below 48
     {0, 1, 0, 1, 1, 1, 0, 1},  // rates 4k + 1
@@ -79,6 +82,7 @@ const uint8_t eg_increments[20][8] = {
     {8, 8, 8, 8, 8, 8, 8, 8},  // 62
     {8, 8, 8, 8, 8, 8, 8, 8},  // 63
 };
+// clang-format on
 constexpr uint16_t eg_silent = 0x3FF;
 constexpr uint16_t eg_ssg_limit = 0x200;  // SSG-EG turns at half the range, stepping 4x
 
@@ -105,6 +109,7 @@ const uint8_t lfo_am_shift[4] = {8, 3, 1, 0};
 // other F-numbers scale by their top seven bits: offset = (F-number >> 4) x row >> 6. Depths 0.0
 // 3.4 6.7 10 13 20 40 80 cents at the top of the wave (rows 1, 2 and 4 follow the depths).
 constexpr int lfo_pm_quarter = 8;
+// clang-format off
 const uint8_t lfo_pm_rows[8][lfo_pm_quarter] = {
     {0, 0, 0, 0, 0, 0, 0, 0},        // PMS 0
     {0, 0, 0, 0, 2, 2, 2, 2},        // PMS 1
@@ -115,6 +120,7 @@ const uint8_t lfo_pm_rows[8][lfo_pm_quarter] = {
     {0, 0, 8, 12, 16, 16, 20, 24},   // PMS 6
     {0, 0, 16, 24, 32, 32, 40, 48},  // PMS 7
 };
+// clang-format on
 
 // The F-number under PM at LFO step lfo_step (0-127).
 inline uint32_t lfo_pm_fnum(uint32_t fnum, uint32_t pms, uint32_t lfo_step) {
@@ -130,6 +136,7 @@ struct algorithm_row {
     uint8_t inputs[4];
     uint8_t carriers;
 };
+// clang-format off
 const algorithm_row algorithms[8] = {
     //  S1 S2 S3     S4          carriers
     {{0, 1, 2,     4},         8},              // 0: S1 -> S2 -> S3 -> S4
@@ -141,6 +148,7 @@ const algorithm_row algorithms[8] = {
     {{0, 1, 0,     0},         2 | 4 | 8},      // 6: (S1 -> S2) + S3 + S4
     {{0, 0, 0,     0},         1 | 2 | 4 | 8},  // 7: S1 + S2 + S3 + S4
 };
+// clang-format on
 
 // Register order n of an operator field -> slot (S1 S3 S2 S4 -> 0 2 1 3).
 const int register_slot[4] = {0, 2, 1, 3};

@@ -13,6 +13,7 @@ namespace {
 // T-states of the unprefixed opcodes; JR, CALL and RET, conditional or not, list the not-taken
 // time and the taken path adds its extra below. The prefixes $CB, $DD, $ED and $FD
 // are 0 here: their pages count their own.
+// clang-format off
 constexpr uint8_t main_cycles[256] = {
 //   0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
      4, 10,  7,  6,  4,  4,  7,  4,  4, 11,  7,  6,  4,  4,  7,  4,  // 0x
@@ -32,6 +33,7 @@ constexpr uint8_t main_cycles[256] = {
      5, 10, 10, 19, 10, 11,  7, 11,  5,  4, 10,  4, 10,  0,  7, 11,  // Ex
      5, 10, 10,  4, 10, 11,  7, 11,  5,  6, 10,  4, 10,  0,  7, 11,  // Fx
 };
+// clang-format on
 
 constexpr unsigned jr_taken_extra = 5;      // JR cc and DJNZ
 constexpr unsigned ret_taken_extra = 6;     // RET cc: 5 -> 11

@@ -11,6 +11,7 @@ constexpr unsigned block_cycles = 16;        // LDI CPI INI OUTI and their D for
 constexpr unsigned block_repeat_extra = 5;   // a repeating LDIR ... OTDR step
 
 // T-states of $ED40-$ED7F, row by row as the opcodes run.
+// clang-format off
 constexpr uint8_t ed_cycles[64] = {
 //   0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
     12, 12, 15, 20,  8, 14,  8,  9, 12, 12, 15, 20,  8, 14,  8,  9,  // 4x
@@ -18,6 +19,7 @@ constexpr uint8_t ed_cycles[64] = {
     12, 12, 15, 20,  8, 14,  8, 18, 12, 12, 15, 20,  8, 14,  8, 18,  // 6x
     12, 12, 15, 20,  8, 14,  8,  8, 12, 12, 15, 20,  8, 14,  8,  8,  // 7x
 };
+// clang-format on
 
 // Interrupt mode set by $ED46 + 8k: 0, 0, 1, 2, 0, 0, 1, 2 (the odd rows are undocumented).
 constexpr uint8_t im_modes[8] = {0, 0, 1, 2, 0, 0, 1, 2};

@@ -61,6 +61,7 @@ std::string mnemonic_of(const std::string& text) { return text.substr(0, text.fi
 }  // namespace
 
 TEST(M68kDisassembler, PrintsOperandsInMotorolaSyntax) {
+    // clang-format off
     struct { std::vector<uint16_t> code; uint32_t length; const char* text; } cases[] = {
         {{0x2028, 0x0010}, 4, "move.l  $10(a0),d0"},
         {{0x3030, 0x18FE}, 4, "move.w  -$2(a0,d1.l),d0"},
@@ -101,6 +102,7 @@ TEST(M68kDisassembler, PrintsOperandsInMotorolaSyntax) {
         {{0xA123}, 2, "dc.w    $a123"},
         {{0x4E7B, 0x0801}, 2, "dc.w    $4e7b"},                   // a later processor's MOVEC
     };
+    // clang-format on
     for (auto& c : cases) {
         std::vector<uint8_t> image(0x1000, 0xFF);
         auto code = big_endian(c.code);

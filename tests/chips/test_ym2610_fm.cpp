@@ -13,6 +13,7 @@ double fm_formula(unsigned block, unsigned fnum, unsigned mul, int detune) {
 }
 
 TEST(Ym2610Fm, NotesPlayAtTheFormulaPitch) {
+    // clang-format off
     struct row {
         int ch;
         unsigned block, fnum, mul, dt;
@@ -28,6 +29,7 @@ TEST(Ym2610Fm, NotesPlayAtTheFormulaPitch) {
         {2, 4, 0x400, 1, 7, -9},    // and detune 7 subtracts it
         {4, 7, 0x7FF, 1, 2, 16},    // key code 31: detune 2 adds 16
     };
+    // clang-format on
     for (const row& r : rows) {
         chip_fixture f;
         f.fm_voice(r.ch, 8, 7, (uint8_t)(r.dt << 4 | r.mul));
@@ -79,6 +81,7 @@ double eg_steps_per_output(int rate) {
 TEST(Ym2610Fm, DecayTimesFollowTheRateTable) {
     // Block 4, F-number $26A has key code 16, which key scaling 0 adds as 16 >> 3 = 2; block 7,
     // F-number $700 has key code 31.
+    // clang-format off
     decay_case rows[] = {
         {16, 0, 4, 34}, {17, 0, 4, 36}, {20, 0, 4, 42}, {23, 0, 4, 48},
         {25, 0, 4, 52}, {27, 0, 4, 56}, {29, 0, 4, 60}, {31, 0, 4, 63},
@@ -86,6 +89,7 @@ TEST(Ym2610Fm, DecayTimesFollowTheRateTable) {
         {10, 3, 7, 51},        // 20 + 31
         {16, 1, 7, 32 + 7},    // key scaling 1 adds key code >> 2
     };
+    // clang-format on
     for (const decay_case& r : rows) {
         chip_fixture f;
         f.fm_voice(1, 8);
@@ -165,6 +169,7 @@ TEST(Ym2610Fm, AlgorithmsConnectTheirOperators) {
     }
     // A modulator changes what is heard when it feeds, directly or through the operators that
     // are on with it, a carrier. Operators on run at TL 8 so that carrier sums do not clip.
+    // clang-format off
     struct link { int alg, from; unsigned on; bool modulates; } links[] = {
         {0, 2, 8, true},   {0, 1, 0xC, true},  {0, 0, 0xE, true},  {1, 0, 0xC, true},
         {1, 1, 0xC, true}, {2, 0, 8, true},    {2, 1, 0xC, true},  {3, 0, 0xA, true},
@@ -173,6 +178,7 @@ TEST(Ym2610Fm, AlgorithmsConnectTheirOperators) {
         {4, 0, 8, false},  {6, 0, 0xC, false}, {7, 0, 0x8, false}, {3, 0, 0xC, false},
         {1, 0, 0x8, false}, {2, 1, 0x8, false},
     };
+    // clang-format on
     static const uint8_t tl_reg[4] = {0x41, 0x49, 0x45, 0x4D};
     auto wave = [](int alg, unsigned on) {
         chip_fixture f;
@@ -322,10 +328,12 @@ TEST(Ym2610Fm, Channel3SpecialModeGivesOperatorsTheirOwnPitch) {
 
 // SSG-EG shapes: repeating ones keep coming back to full level, held ones stay put.
 TEST(Ym2610Fm, SsgEnvelopeShapesRepeatAlternateAndHold) {
+    // clang-format off
     struct row { uint8_t shape; bool repeats; int end; } rows[] = {
         {0x8, true, 0},  {0x9, false, -1}, {0xA, true, 0},  {0xB, false, 1},
         {0xC, true, 0},  {0xD, false, 1},  {0xE, true, 0},  {0xF, false, -1},
     };  // end: -1 silent, 1 loud, 0 still moving
+    // clang-format on
     for (const row& r : rows) {
         chip_fixture f;
         f.fm_voice(1, 8);

@@ -65,11 +65,13 @@ TEST(Ym2610Ssg, FixedLevelsFollowTheVolumeTable) {
 
 TEST(Ym2610Ssg, EnvelopeShapesAndPeriod) {
     // shape -> level after the first cycle: 0 silent, 31 top, -1 still moving
+    // clang-format off
     struct row { uint8_t shape; int first_half; int settles; } rows[] = {
         {0x00, -1, 0},  {0x04, +1, 0},  {0x08, -1, -1}, {0x09, -1, 0},
         {0x0A, -1, -1}, {0x0B, -1, 31}, {0x0C, +1, -1}, {0x0D, +1, 31},
         {0x0E, +1, -1}, {0x0F, +1, 0},
     };
+    // clang-format on
     const unsigned ep = 9;                       // one cycle = 1024 x EP chip clocks = 64 outputs
     for (const row& r : rows) {
         chip_fixture f;
@@ -175,11 +177,13 @@ TEST(Ym2610AdpcmA, KeyOffStopsAndLevelsPanAndAttenuate) {
     std::vector<uint8_t> enc(1024);
     adpcm_a_encode(src.data(), 2048, enc.data());
     // 0.75 dB steps of total level and channel level add up
+    // clang-format off
     struct row { uint8_t pan_level, total; double left, right; } rows[] = {
         {0xDF, 0x3F, 1, 1},  {0x9F, 0x3F, 1, 0},    {0x5F, 0x3F, 0, 1},
         {0xDF, 0x37, 0.5, 0.5}, {0xD7, 0x3F, 0.5, 0.5}, {0xD7, 0x37, 0.25, 0.25},
         {0xDF, 0x00, 0.00434, 0.00434},  // 47.25 dB down
     };
+    // clang-format on
     int32_t full = 0;
     for (const row& r : rows) {
         adpcm_a_setup l, rt;

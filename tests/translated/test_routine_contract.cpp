@@ -216,6 +216,7 @@ TEST_F(Contract, StatusRegisterWritesLeaveAtTheNextInstruction) {
 }
 
 TEST_F(Contract, ExceptionsRaisedByInstructions) {
+    // clang-format off
     struct {
         uint32_t entry;
         uint32_t handler, pushed;
@@ -230,6 +231,7 @@ TEST_F(Contract, ExceptionsRaisedByInstructions) {
         {0x1B00, 0x9006, 0x1B04, 18, 1, 0x08, "CHK out of bounds below 0: N set, Z, V, C clear; 10 + 8"},
         {0x1C00, 0x902B, 0x1C02, 4, 1, 0x00, "TRAP #11: vector 43 with the next address"},
     };
+    // clang-format on
     for (auto& c : cases) {
         SetUp();
         cpu.a_regs[5] = 0x100100;            // a zero divisor

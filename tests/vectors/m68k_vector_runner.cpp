@@ -126,9 +126,11 @@ bool m68k_vector_interpreter(const std::string&, uint32_t, const vector_test& t,
 
 namespace {
 
+// clang-format off
 const char* const reg_names[reg_count] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
                                           "A0", "A1", "A2", "A3", "A4", "A5", "A6",
                                           "USP", "SSP", "SR", "PC"};
+// clang-format on
 
 // SR bits in which a test may differ under a rule, for the instruction the test runs.
 constexpr uint32_t sr_n = 0x8, sr_z = 0x4, sr_v = 0x2, sr_c = 0x1, sr_s = 0x2000;
