@@ -425,6 +425,7 @@ handler select_control(const m68k_decoded& d);
 // instance of a handler for a decoded operand.
 template <M MODE> using mode_c = std::integral_constant<M, MODE>;
 template <uint32_t ALLOW = m68k_ea_all, class F> handler with_mode(M m, F f) {
+// clang-format off
 #define M68K_MODE_CASE(x) \
     case M::x: \
         if constexpr ((ALLOW & m68k_mode_bit(M::x)) != 0) return f(mode_c<M::x>{}); \
@@ -436,6 +437,7 @@ template <uint32_t ALLOW = m68k_ea_all, class F> handler with_mode(M m, F f) {
     default: return nullptr;
     }
 #undef M68K_MODE_CASE
+// clang-format on
 }
 
 // Call f with the operand size (1, 2 or 4) as a compile-time constant.
