@@ -12,9 +12,8 @@
 #include "host/input_script.h"
 #include "host/options.h"
 #include "host/rom_loader.h"
+#include "machine/board.h"
 #include "machine/frame_loop.h"
-#include "machine/io_ports.h"
-#include "machine/memory_map.h"
 #include "platform/os/os.h"
 #include "sound/sound.h"
 #include "translated/fingerprint.h"
@@ -56,24 +55,32 @@ void runtime_expect_fingerprint(uint64_t fingerprint) { expected_fingerprint = f
 
 int runtime_start_machine(const runtime_options& o, const game_descriptor* game,
                          loaded_roms* r, const entry_point* table, uint64_t count) {
-    machine_config config = {};
-    config.program_rom = r->program;
-    config.program_rom_size = game->program_rom_size;
-    config.system_rom = r->system;
-    config.system_rom_size = r->system_size;
-    config.has_backup_ram = 1;
-    config.bank_register_address = game->bank_register_address;
-    bus_init(&config);
-    machine_map_devices();
-    io_init(1);
-    // The system files go with their real sizes: video and sound read a short one only as
-    // far as it reaches.
-    video_init(r->sprites, game->sprite_rom_size, r->fix, r->fix_size, r->system_fix,
-               r->system_fix_size, r->line_table, r->line_table_size, int(game->fix_bank_type));
+    board_roms b = {};
+    b.program = r->program;
+    b.program_size = game->program_rom_size;
+    b.system = r->system;
+    b.system_size = r->system_size;
+    b.bank_register_address = game->bank_register_address;
+    b.sprites = r->sprites;
+    b.sprite_size = game->sprite_rom_size;
+    b.fix = r->fix;
+    b.fix_size = r->fix_size;
+    b.system_fix = r->system_fix;
+    b.system_fix_size = r->system_fix_size;
+    b.line_table = r->line_table;
+    b.line_table_size = r->line_table_size;
+    b.fix_bank_type = int(game->fix_bank_type);
+    b.sound = r->sound;
+    b.sound_size = r->sound_size;
+    b.system_sound = r->system_sound;
+    b.system_sound_size = r->system_sound_size;
+    b.samples = r->samples;
+    b.sample_sizes = r->sample_sizes;
+    b.sample_count = r->sample_count;
+    machine_start(b);
+    // Video keeps its own copies of the sprites.
     free(r->sprites);
     r->sprites = nullptr;
-    sound_init(r->sound, r->sound_size, r->system_sound, r->system_sound_size,
-               const_cast<const uint8_t* const*>(r->samples), r->sample_sizes, r->sample_count);
     // Routines made from other ROM bytes would run code that is not there: none of them runs.
     if (count > 0 && expected_fingerprint != 0 &&
         translation_fingerprint(r->program, game->program_rom_size, r->system, r->system_size) !=
@@ -146,7 +153,7 @@ static int runtime_shutdown(const runtime_options& o, int frames_run) {
     int failed = 0;
     if (o.dump_misses_path && dump_misses(o.dump_misses_path) != 0) failed = 1;
     if (frontend_close() != 0) failed = 1;
-    video_free();
+    machine_stop();
     if (int sig = os_stop_signal()) return 128 + sig;
     return failed;
 }
