@@ -111,78 +111,82 @@ template <class Page> TR_INLINE Page* tr_long_at(Page* const* pages, uint32_t ea
 // The accesses of a routine, each a statement on the routine's locals: the page pointer
 // (rp, wp) from the table at the access; a missing page hands the masked address (ca) and the
 // value (cv) to the routine's cold block C_mem, which stores the registers, flags and counters
-// it holds, calls the fallback and comes back at the access's return point R_k. xc and xn are
+// it holds, calls the fallback and comes back at the access's return point R_k (cret). xc and xn are
 // what the routine's counters hold beyond the current instruction (its counter run's later
 // instructions): the counters go out without them and come back with them.
 enum tr_cold_kind : uint32_t {
     tr_cold_rd8, tr_cold_rd16, tr_cold_wr8, tr_cold_wr16, tr_cold_rd32, tr_cold_wr32,
     tr_cold_wr32_desc, tr_cold_exception, tr_cold_set_sr, tr_cold_rte,
 };
-constexpr uint32_t tr_cold_kind_bits = 4;
 
-#define TR_COLD(k, kind, xc, xn)                                                            \
+// The trailing xc, xn of an access are left out where they are 0.
+#define TR_OUT(...) __VA_OPT__(TR_OUT_(__VA_ARGS__))
+#define TR_OUT_(xc, xn) cycles -= (xc), insns -= (xn);
+#define TR_BACK(...) __VA_OPT__(TR_BACK_(__VA_ARGS__))
+#define TR_BACK_(xc, xn) cycles += (xc), insns += (xn);
+#define TR_COLD(k, kind, ...)                                                               \
     {                                                                                       \
-        ck = uint32_t(k) << tr_cold_kind_bits | (kind);                                     \
-        cycles -= (xc), insns -= (xn);                                                      \
+        ck = (kind), cret = &&R_##k;                                                        \
+        TR_OUT(__VA_ARGS__)                                                                 \
         goto C_mem;                                                                         \
-    R_##k:                                                                                  \
-        cycles += (xc), insns += (xn);                                                      \
+    R_##k:;                                                                                 \
+        TR_BACK(__VA_ARGS__)                                                                \
     }
 
-#define TR_RD8(v, ea, k, xc, xn)                                                            \
+#define TR_RD8(v, ea, k, ...)                                                               \
     {                                                                                       \
         rp = cpu.read_pages[((ea) >> 16) & 0xFF];                                           \
         if (rp) [[likely]] v = rp[(ea) & 0xFFFF];                                           \
-        else { ca = (ea) & 0xFFFFFF; TR_COLD(k, tr_cold_rd8, xc, xn) v = cv; }              \
+        else { ca = (ea) & 0xFFFFFF; TR_COLD(k, tr_cold_rd8, __VA_ARGS__) v = cv; }         \
     }
-#define TR_RD16(v, ea, k, xc, xn)                                                           \
+#define TR_RD16(v, ea, k, ...)                                                              \
     {                                                                                       \
         rp = cpu.read_pages[((ea) >> 16) & 0xFF];                                           \
         if (rp) [[likely]] v = tr_load_be16(rp + ((ea) & 0xFFFE));                          \
-        else { ca = (ea) & 0xFFFFFE; TR_COLD(k, tr_cold_rd16, xc, xn) v = cv; }             \
+        else { ca = (ea) & 0xFFFFFE; TR_COLD(k, tr_cold_rd16, __VA_ARGS__) v = cv; }        \
     }
-#define TR_WR8(ea, val, k, xc, xn)                                                          \
+#define TR_WR8(ea, val, k, ...)                                                             \
     {                                                                                       \
         wp = cpu.write_pages[((ea) >> 16) & 0xFF];                                          \
         if (wp) [[likely]] wp[(ea) & 0xFFFF] = uint8_t(val);                                \
-        else { ca = (ea) & 0xFFFFFF; cv = (val); TR_COLD(k, tr_cold_wr8, xc, xn) }          \
+        else { ca = (ea) & 0xFFFFFF; cv = (val); TR_COLD(k, tr_cold_wr8, __VA_ARGS__) }     \
     }
-#define TR_WR16(ea, val, k, xc, xn)                                                         \
+#define TR_WR16(ea, val, k, ...)                                                            \
     {                                                                                       \
         wp = cpu.write_pages[((ea) >> 16) & 0xFF];                                          \
         if (wp) [[likely]] tr_store_be16(wp + ((ea) & 0xFFFE), (val));                      \
-        else { ca = (ea) & 0xFFFFFE; cv = (val); TR_COLD(k, tr_cold_wr16, xc, xn) }         \
+        else { ca = (ea) & 0xFFFFFE; cv = (val); TR_COLD(k, tr_cold_wr16, __VA_ARGS__) }    \
     }
 // 32-bit accesses: the high word at ea, then the low word at ea + 2, each in its own page;
 // where both lie in one present page the order cannot be seen, and the long is one access.
 // Otherwise op_read32 and op_write32 make the two word accesses.
-#define TR_RD32(v, ea, k, xc, xn)                                                           \
+#define TR_RD32(v, ea, k, ...)                                                              \
     {                                                                                       \
         rp = tr_long_at(cpu.read_pages, (ea));                                              \
         if (rp) [[likely]] v = tr_load_be32(rp);                                            \
-        else { ca = (ea); TR_COLD(k, tr_cold_rd32, xc, xn) v = cv; }                        \
+        else { ca = (ea); TR_COLD(k, tr_cold_rd32, __VA_ARGS__) v = cv; }                   \
     }
-#define TR_WR32(ea, val, k, xc, xn)                                                         \
+#define TR_WR32(ea, val, k, ...)                                                            \
     {                                                                                       \
         wp = tr_long_at(cpu.write_pages, (ea));                                             \
         if (wp) [[likely]] tr_store_be32(wp, (val));                                        \
-        else { ca = (ea); cv = (val); TR_COLD(k, tr_cold_wr32, xc, xn) }                    \
+        else { ca = (ea); cv = (val); TR_COLD(k, tr_cold_wr32, __VA_ARGS__) }               \
     }
 // A long stored by MOVE or MOVEM through -(An): the low word (at the higher address) first.
-#define TR_WR32D(ea, val, k, xc, xn)                                                        \
+#define TR_WR32D(ea, val, k, ...)                                                           \
     {                                                                                       \
         wp = tr_long_at(cpu.write_pages, (ea));                                             \
         if (wp) [[likely]] tr_store_be32(wp, (val));                                        \
-        else { ca = (ea); cv = (val); TR_COLD(k, tr_cold_wr32_desc, xc, xn) }               \
+        else { ca = (ea); cv = (val); TR_COLD(k, tr_cold_wr32_desc, __VA_ARGS__) }          \
     }
 
 // The exits. An exception enters cpu_exception with the vector and the address to push; a
 // status-register write calls cpu_set_sr and stores pc = next (RTE stores pc first); every
 // other exit stores pc = its target at the routine's one leave point X_leave.
-#define TR_RAISE(vector, pc, xc, xn)                                                        \
+#define TR_RAISE(vector, pc, ...)                                                           \
     {                                                                                       \
         ca = (vector), cv = (pc), ck = tr_cold_exception;                                   \
-        cycles -= (xc), insns -= (xn);                                                      \
+        TR_OUT(__VA_ARGS__)                                                                 \
         goto C_mem;                                                                         \
     }
 #define TR_SET_SR(value, next, kind)                                                        \
@@ -195,6 +199,44 @@ constexpr uint32_t tr_cold_kind_bits = 4;
         cpc = (target);                                                                     \
         goto X_leave;                                                                       \
     }
+
+// The frame of a routine: the flags, the counters and the instruction temporaries in locals,
+// which the compiler keeps in host registers; the guest registers the code names (TR_LOAD_D,
+// TR_LOAD_A); `sync`, which stores the registers it writes, the flags and the counters into
+// cpu wherever something outside the routine may look; the one leave point and the cold block.
+#define TR_FRAME                                                                            \
+    tr_flags f = tr_load_flags();                                                           \
+    int64_t cycles = cpu.cycles;                                                            \
+    uint64_t insns = cpu.native_insns;                                                      \
+    uint32_t a, sa, s, v, d, r, sv, dv, t, sp, n, old, bit, sr, ccr, ca, cv, cpc, ck;       \
+    const uint8_t* rp;                                                                      \
+    uint8_t* wp;                                                                            \
+    void* cret;
+#define TR_LOAD_D(n) uint32_t D##n = cpu.d_regs[n];
+#define TR_LOAD_A(n) uint32_t A##n = cpu.a_regs[n];
+#define TR_STORE_D(n) cpu.d_regs[n] = D##n;
+#define TR_STORE_A(n) cpu.a_regs[n] = A##n;
+#define TR_SYNC(stores)                                                                     \
+    auto sync = [&]() __attribute__((always_inline)) {                                      \
+        stores tr_store_flags(f);                                                           \
+        cpu.cycles = cycles;                                                                \
+        cpu.native_insns = insns;                                                           \
+    };
+#define TR_LEAVE_POINT                                                                      \
+    X_leave:                                                                                \
+    sync();                                                                                 \
+    cpu.pc = cpc;                                                                           \
+    return;
+#define TR_COLD_EXITS                                                                       \
+    C_mem:                                                                                  \
+    sync();                                                                                 \
+    tr_cold(ck, ca, cv);                                                                    \
+    return;
+#define TR_COLD_BLOCK                                                                       \
+    C_mem:                                                                                  \
+    sync();                                                                                 \
+    if (tr_cold(ck, ca, cv)) return;                                                        \
+    goto *cret;
 
 // The cold block's work, after the routine has stored what it holds: true where the routine
 // then returns.

@@ -12,12 +12,15 @@ using op = m68k_op;
 
 std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string fmt(const char* f, ...) {
-    char buf[512];
-    va_list ap;
+    va_list ap, again;
     va_start(ap, f);
-    vsnprintf(buf, sizeof buf, f, ap);
+    va_copy(again, ap);
+    int n = vsnprintf(nullptr, 0, f, ap);
     va_end(ap);
-    return buf;
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    vsnprintf(out.data(), out.size() + 1, f, again);
+    va_end(again);
+    return out;
 }
 
 uint32_t sx8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
@@ -63,26 +66,29 @@ unsigned step_of(int s, unsigned reg) { return s == 1 && (reg & 7) == 7 ? 2 : un
 // Each access is inline through its page; its missing-page path is a return point of the
 // routine's cold block. The counters beyond this instruction go with it (emit_state).
 
-std::string counters_after() { return fmt("%d, %d", st->place.after_cycles, st->place.after_insns); }
+std::string counters_after() {
+    if (!st->place.after_cycles && !st->place.after_insns) return "";
+    return fmt(", %d, %d", st->place.after_cycles, st->place.after_insns);
+}
 
 // v = the S-byte value at ea.
 std::string rd(int s, const std::string& v, const std::string& ea) {
     st->uses_cold = true;
-    return fmt("TR_RD%d(%s, %s, %d, %s) ", 8 * s, v.c_str(), ea.c_str(), st->returns++, counters_after().c_str());
+    return fmt("TR_RD%d(%s, %s, %d%s) ", 8 * s, v.c_str(), ea.c_str(), st->returns++, counters_after().c_str());
 }
 // The S-byte value `val` to ea.
 std::string wr(int s, const std::string& ea, const std::string& val) {
     st->uses_cold = true;
-    return fmt("TR_WR%d(%s, %s, %d, %s) ", 8 * s, ea.c_str(), val.c_str(), st->returns++, counters_after().c_str());
+    return fmt("TR_WR%d(%s, %s, %d%s) ", 8 * s, ea.c_str(), val.c_str(), st->returns++, counters_after().c_str());
 }
 // A long stored through -(An): the low word first where it is not one access.
 std::string wr32_desc(const std::string& ea, const std::string& val) {
     st->uses_cold = true;
-    return fmt("TR_WR32D(%s, %s, %d, %s) ", ea.c_str(), val.c_str(), st->returns++, counters_after().c_str());
+    return fmt("TR_WR32D(%s, %s, %d%s) ", ea.c_str(), val.c_str(), st->returns++, counters_after().c_str());
 }
 std::string raise(int vector, uint32_t pc) {
     st->uses_cold = true;
-    return fmt("TR_RAISE(%d, %s, %s) ", vector, hex(pc).c_str(), counters_after().c_str());
+    return fmt("TR_RAISE(%d, %s%s) ", vector, hex(pc).c_str(), counters_after().c_str());
 }
 std::string leave(uint32_t pc) { return emit_leave(pc, *st); }
 std::string leave_to(const char* var) {
@@ -102,6 +108,12 @@ std::string index_term(uint32_t ext) {
     return (ext & m68k_index_is_long) ? x : "tr_sx16(" + x + ")";
 }
 
+// " + d" or " - d" for a signed displacement (nothing for 0), as unsigned 32-bit arithmetic.
+std::string offset(uint32_t d) {
+    if (d == 0) return "";
+    return int32_t(d) < 0 ? " - " + hex(0u - d) : " + " + hex(d);
+}
+
 // Statements that put the address of memory operand `o` in `var`, storing the register
 // update of (An)+ and -(An) at once.
 std::string ea_address(const guest_insn& i, const m68k_operand& o, int s, const char* var) {
@@ -113,9 +125,9 @@ std::string ea_address(const guest_insn& i, const m68k_operand& o, int s, const 
     case M::ind: return fmt("%s = %s; ", var, a.c_str());
     case M::postinc: return fmt("%s = %s; %s = %s + %u; ", var, a.c_str(), a.c_str(), var, step_of(s, n));
     case M::predec: return fmt("%s = %s - %u; %s = %s; ", var, a.c_str(), step_of(s, n), a.c_str(), var);
-    case M::disp: return fmt("%s = %s + %s; ", var, a.c_str(), hex(sx16(e0)).c_str());
+    case M::disp: return fmt("%s = %s%s; ", var, a.c_str(), offset(sx16(e0)).c_str());
     case M::index:
-        return fmt("%s = %s + %s + %s; ", var, a.c_str(), hex(sx8(e0)).c_str(), index_term(e0).c_str());
+        return fmt("%s = %s%s + %s; ", var, a.c_str(), offset(sx8(e0)).c_str(), index_term(e0).c_str());
     case M::abs_w: return fmt("%s = %s; ", var, hex(sx16(e0)).c_str());
     case M::abs_l: return fmt("%s = %s; ", var, hex(e0 << 16 | e1).c_str());
     case M::pc_disp: return fmt("%s = %s; ", var, hex(at + sx16(e0)).c_str());
@@ -683,12 +695,12 @@ void emit_insn(std::string& out, const guest_insn& i, const std::function<bool(u
     st = &state;
     if (!state.place.from_previous) state.compare_size = 0;
     state.compare_set = false;
-    out += fmt("%s:  // $%06X  %s\n    { ", emit_label(i.pc).c_str(), i.pc, text);
-    if (i.d.op == op::movem) out += emit_movem(i);
-    else if (i.d.op == op::move) out += emit_move(i);
-    else if (is_control(i.d.op)) out += emit_control(i, held);
-    else out += emit_data(i);
-    out += "}\n";
+    std::string code = i.d.op == op::movem ? emit_movem(i)
+                     : i.d.op == op::move ? emit_move(i)
+                     : is_control(i.d.op) ? emit_control(i, held)
+                                          : emit_data(i);
+    while (!code.empty() && code.back() == ' ') code.pop_back();
+    out += emit_label(i.pc) + ": // " + text + "\n " + (code.empty() ? std::string(";") : code) + "\n";
     if (!state.compare_set) state.compare_size = 0;
     st = nullptr;
 }

@@ -23,7 +23,11 @@ std::string disassembly(const guest_insn& i) {
     char text[128] = "";
     if (i.readable) m68k_disassemble(text, i.pc, M68K_CPU_TYPE_68000);
     else snprintf(text, sizeof text, "(words past the end of the code)");
-    return text;
+    // One space between the mnemonic and its operands.
+    std::string squeezed;
+    for (const char* c = text; *c; c++)
+        if (!(*c == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += *c;
+    return squeezed;
 }
 
 }  // namespace
@@ -112,8 +116,9 @@ void registers_of(const std::string& body, std::vector<std::string>& named, std:
     }
 }
 
-std::string register_field(const std::string& name) {
-    return std::string(name[0] == 'D' ? "cpu.d_regs[" : "cpu.a_regs[") + name[1] + "]";
+// TR_LOAD_D(3) and the like for register D3.
+std::string fmt_register(const char* macro, const std::string& name) {
+    return std::string(" ") + macro + name[0] + "(" + name[1] + ")";
 }
 
 }  // namespace
@@ -180,13 +185,6 @@ std::vector<insn_place> counter_runs(insn_cache& cache, const routine& r,
     return m;
 }
 
-// The instruction temporaries every routine declares (and the compiler keeps in registers):
-// declared once at the top, so that the cold block's return points may lie inside
-// instructions.
-const char* temporaries =
-    "    uint32_t a, sa, s, v, d, r, sv, dv, t, sp, n, old, bit, sr, ccr, ca, cv, cpc, ck;\n"
-    "    const uint8_t* rp;\n    uint8_t* wp;\n";
-
 }  // namespace
 
 std::string routine_source(insn_cache& cache, const routine& r, const std::string& function) {
@@ -208,30 +206,24 @@ std::string routine_source(insn_cache& cache, const routine& r, const std::strin
     }
     std::vector<std::string> named, written;
     registers_of(body, named, written);
-    std::string s = "void " + function + "() {\n    tr_flags f = tr_load_flags();\n";
-    s += "    int64_t cycles = cpu.cycles;\n    uint64_t insns = cpu.native_insns;\n";
-    for (const std::string& g : named) s += "    uint32_t " + g + " = " + register_field(g) + ";\n";
-    s += temporaries;
-    s += "    auto sync = [&]() __attribute__((always_inline)) {\n";
-    for (const std::string& g : written) s += "        " + register_field(g) + " = " + g + ";\n";
-    s += "        tr_store_flags(f);\n        cpu.cycles = cycles;\n        cpu.native_insns = insns;\n    };\n";
-    s += "    switch (cpu.pc) {\n";
-    for (uint32_t e : r.entries) s += "    case " + hex(e) + ": goto " + emit_label(e) + ";\n";
-    s += "    default: fatal_wrong_entry(cpu.pc);\n    }\n";
-    s += body;
-    if (state.uses_leave) s += "X_leave:\n    sync();\n    cpu.pc = cpc;\n    return;\n";
-    if (state.uses_cold) {
-        // The cold block: the return point is opaque to the compiler, which would otherwise copy
-        // the block into every access it serves.
-        s += "C_mem:\n    sync();\n    if (tr_cold(ck & ((1u << tr_cold_kind_bits) - 1), ca, cv)) return;\n";
-        if (state.returns == 0) {
-            s += "    __builtin_unreachable();\n";
-        } else {
-            s += "    asm volatile(\"\" : \"+r\"(ck));\n    switch (ck >> tr_cold_kind_bits) {\n";
-            for (int k = 0; k < state.returns; k++) s += "    case " + std::to_string(k) + ": goto R_" + std::to_string(k) + ";\n";
-            s += "    default: __builtin_unreachable();\n    }\n";
-        }
+    // The frame (translated/ops.h): flags, counters and temporaries, then the registers the code
+    // names, and what sync stores: the registers it writes, the flags and the counters.
+    std::string s = "void " + function + "() {\n    TR_FRAME";
+    for (const std::string& g : named) s += fmt_register("TR_LOAD_", g);
+    s += "\n    TR_SYNC(";
+    for (size_t k = 0; k < written.size(); k++) s += (k ? " " : "") + fmt_register("TR_STORE_", written[k]);
+    s += ")\n";
+    if (r.entries.size() == 1) {
+        s += "    if (cpu.pc != " + hex(r.entries[0]) + ") fatal_wrong_entry(cpu.pc);\n";
+        s += "    goto " + emit_label(r.entries[0]) + ";\n";
+    } else {
+        s += "    switch (cpu.pc) {\n";
+        for (uint32_t e : r.entries) s += "    case " + hex(e) + ": goto " + emit_label(e) + ";\n";
+        s += "    default: fatal_wrong_entry(cpu.pc);\n    }\n";
     }
+    s += body;
+    if (state.uses_leave) s += "TR_LEAVE_POINT\n";
+    if (state.uses_cold) s += state.returns ? "TR_COLD_BLOCK\n" : "TR_COLD_EXITS\n";
     return s + "}\n\n";
 }
 
