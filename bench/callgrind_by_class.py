@@ -6,13 +6,17 @@ bench/callgrind_by_class.sh.
 
 CALLGRIND_OUT is a callgrind output with --dump-instr=yes of PROGRAM (the benchmark built
 with line tables in its units) running GUEST guest instructions; PCS the "pc count" lines of
-its --count-pcs mode for the same passes; UNITS_DIR the folder of the generated units. Each host instruction's cost goes
-to the unit line it came from, code inlined from the headers to the unit line that holds it
-(the outermost place of its inline chain, by addr2line); a guest instruction is its label
-line `L_XXXXXX: // <disassembly>` and the line after it. Prints the table and, last, the
+its --count-pcs mode for the same passes; UNITS_DIR the folder of the generated units.
+Each host instruction's cost goes to the unit line it came from, code inlined from the
+headers to the unit line that holds it (the outermost place of its inline chain, by
+addr2line); a guest instruction is its label line `L_XXXXXX: // <disassembly>` and the line
+after it, and calls from its lines to functions outside the units count for it with all
+they cost. Prints the table and, last, the
 worst three classes on one line.
 """
 import collections
+import glob
+import os
 import re
 import subprocess
 import sys
@@ -39,8 +43,6 @@ def instruction_class(disassembly):
 def read_units(folder):
     """{(unit file name, line): guest address} for the two lines of each instruction, and
     {guest address: disassembly}."""
-    import glob
-    import os
     lines, disassembly = {}, {}
     for path in sorted(glob.glob(os.path.join(folder, 'unit_*.cpp'))):
         name = os.path.basename(path)
@@ -90,7 +92,7 @@ def read_callgrind(path, program):
                 if m.group(2) is not None:
                     names[m.group(1)] = m.group(2)
                 if text[0] == 'o':
-                    in_program = names.get(m.group(1)) == program
+                    in_program = os.path.realpath(names.get(m.group(1), '')) == program
             elif text.startswith(('fn=', 'cfn=')):
                 number = re.match(r'c?fn=\((\d+)\)', text).group(1)
                 if text[0] == 'f':
@@ -125,6 +127,7 @@ def unit_lines(program, addresses):
 
 def main():
     callgrind_out, pcs_path, units_dir, program, run_guest = sys.argv[1:6]
+    program = os.path.realpath(program)
     lines, disassembly = read_units(units_dir)
     costs, function_of, calls, total = read_callgrind(callgrind_out, program)
     places = unit_lines(program, sorted(costs))
@@ -143,6 +146,9 @@ def main():
     # functions it calls outside the units cost; the rest of the routines' own code is their
     # frame; everything else ran in the dispatcher or under it.
     routines = {function_of[a] for a in costs if a in places}
+    if not routines:
+        sys.exit('error: no host instruction of %s is on a line of the units in %s (built '
+                 'without line tables?)' % (program, units_dir))
     host_by_pc = collections.Counter()
     called_by_pc = collections.Counter()
     frame = 0

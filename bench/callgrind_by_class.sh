@@ -2,10 +2,13 @@
 # Where the translated mix's host instructions go, by guest instruction class: for each class
 # (the mnemonic with its size suffix; the Bcc, DBcc and Scc forms one class each) the guest
 # instructions executed, the host instructions callgrind counts on their lines of the
-# generated units, those per guest instruction and their share of the whole; then the rest of
-# the units (the routines' frames, entry switches and exits) and what runs outside them
-# inside bench_run_translated (the dispatcher, and the memory functions the routines call).
-# The total is callgrind_translated.sh's translated figure for the same passes.
+# generated units and in the functions called from those lines (the "in calls" part), those
+# per guest instruction and their share of the whole; then the rest of the units (the
+# routines' frames, entry switches and exits) and what runs outside them inside
+# bench_run_translated (the dispatcher). The total is callgrind_translated.sh's translated
+# figure for the same passes. Host instructions follow the compiler's line tables, so work
+# the compiler merges across two guest instructions counts on one of them (a compare tested
+# by the branch after it counts on the branch).
 #
 #   bash bench/callgrind_by_class.sh [BUILD] [PASSES]        (default: build, 200 passes)
 #
