@@ -12,12 +12,15 @@ using op = m68k_op;
 
 std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string fmt(const char* f, ...) {
-    char buf[512];
-    va_list ap;
+    va_list ap, again;
     va_start(ap, f);
-    vsnprintf(buf, sizeof buf, f, ap);
+    va_copy(again, ap);
+    int n = vsnprintf(nullptr, 0, f, ap);
     va_end(ap);
-    return buf;
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    vsnprintf(out.data(), out.size() + 1, f, again);
+    va_end(again);
+    return out;
 }
 
 uint32_t sx8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
@@ -697,7 +700,7 @@ void emit_insn(std::string& out, const guest_insn& i, const std::function<bool(u
                      : is_control(i.d.op) ? emit_control(i, held)
                                           : emit_data(i);
     while (!code.empty() && code.back() == ' ') code.pop_back();
-    out += fmt("%s: // %s\n %s\n", emit_label(i.pc).c_str(), text, code.empty() ? ";" : code.c_str());
+    out += emit_label(i.pc) + ": // " + text + "\n " + (code.empty() ? std::string(";") : code) + "\n";
     if (!state.compare_set) state.compare_size = 0;
     st = nullptr;
 }

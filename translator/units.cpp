@@ -215,6 +215,7 @@ std::string routine_source(insn_cache& cache, const routine& r, const std::strin
     s += ")\n";
     if (r.entries.size() == 1) {
         s += "    if (cpu.pc != " + hex(r.entries[0]) + ") fatal_wrong_entry(cpu.pc);\n";
+        s += "    goto " + emit_label(r.entries[0]) + ";\n";
     } else {
         s += "    switch (cpu.pc) {\n";
         for (uint32_t e : r.entries) s += "    case " + hex(e) + ": goto " + emit_label(e) + ";\n";

@@ -115,6 +115,15 @@ counted: addq.w #1, d0
         addq.b  #4, d1
         bra.s   1b
 
+| One counter run whose second instruction kicks the watchdog through the I/O port, which has
+| no page: the port sees the MOVEQ and the MOVE.B (4 + 16), not the NOPs after them.
+        .org 0x2300
+        moveq   #1, d0
+        move.b  d0, 0x300001
+        nop
+        nop
+        jmp     EXIT
+
 | A subroutine the calls go to (never run: the call leaves the routine).
         .org 0x7000
 callee: rts

@@ -8,6 +8,7 @@
 
 #include "core/bus.h"
 #include "core/cpu_state.h"
+#include "host/frame_loop.h"
 #include "translated/routine.h"
 
 extern const entry_point edge_entry_table[];
@@ -244,6 +245,14 @@ TEST_F(Contract, ExceptionsRaisedByInstructions) {
         EXPECT_EQ(cpu.d_regs[4], 0x12345678u) << c.shows;
         EXPECT_EQ(mem_read16(stack_top - 6), 0x2700 | c.ccr) << c.shows;
     }
+}
+
+TEST_F(Contract, ADeviceSeesTheInstructionsBegunAndNoLaterOnes) {
+    watchdog_deadline = 0;
+    run(0x2300);
+    EXPECT_EQ(watchdog_deadline, start + 4 + 16 + watchdog_period);
+    EXPECT_EQ(cpu.cycles, start + 4 + 16 + 4 + 4 + exit_cost);
+    EXPECT_EQ(cpu.native_insns, 5u);
 }
 
 TEST_F(Contract, OddWordsAndLongsAcrossPages) {
