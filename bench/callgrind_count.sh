@@ -2,13 +2,13 @@
 # under callgrind counting only what happens inside FUNCTION, keeps the output in OUT (for
 # callgrind_annotate) and sets guest (the "guest instructions:" line COMMAND prints) and host
 # (the host instructions counted). Fails with the command's output when it fails or when a
-# count is missing.
+# count is missing. The array callgrind_options, when set, adds options of callgrind's own.
 callgrind_count() {
   local out=$1 function=$2; shift 2
   local log
   log="$(mktemp)"
   if ! valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="$function" \
-      "$@" > "$log" 2> "$log.err"; then
+      ${callgrind_options[@]+"${callgrind_options[@]}"} "$@" > "$log" 2> "$log.err"; then
     cat "$log" "$log.err" >&2
     rm -f "$log" "$log.err"
     return 1

@@ -45,11 +45,8 @@ BENCHMARK(BM_InterpreterMix)->Unit(benchmark::kMillisecond);
 
 // --passes N: a fixed amount of work for a run under callgrind.
 int run_fixed(const char* count) {
-    int passes = atoi(count);
-    if (passes <= 0) {
-        fprintf(stderr, "error: --passes takes a positive count\n");
-        return 2;
-    }
+    int passes = mix::passes_argument(count, "--passes");
+    if (passes == 0) return 2;
     if (!start_mix()) return 1;
     uint32_t before = mix::passes_done();
     int64_t cycles = mix::bench_run_mix(&profile, passes);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,15 @@ struct pass_cost {
 inline std::vector<uint8_t> program_image;
 
 inline uint32_t passes_done() { return mem_read32(passes_address); }
+
+// The count of passes given to a command-line option; 0, with the error printed, when it is
+// not a positive count.
+inline int passes_argument(const char* text, const char* option) {
+    int passes = atoi(text);
+    if (passes > 0) return passes;
+    fprintf(stderr, "error: %s takes a positive count of passes\n", option);
+    return 0;
+}
 
 inline bool load(const char* path) {
     FILE* f = fopen(path, "rb");

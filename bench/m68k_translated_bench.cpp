@@ -8,12 +8,18 @@
 //   m68k_translated_bench --passes N translated|interpreter
 //                          runs N passes of the mix in one of the two and prints the guest
 //                          instruction count (for bench/callgrind_translated.sh)
+//   m68k_translated_bench --count-pcs N
+//                          runs N passes of the mix in the interpreter, one instruction at
+//                          a time, and prints how often each guest address ran, as lines
+//                          "pc count" (hex address, decimal count; for
+//                          bench/callgrind_by_class.sh)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "bench/m68k_mix_machine.h"
 #include "core/exec.h"
@@ -144,10 +150,38 @@ int run_fixed(const char* count, const char* which) {
     return done == uint64_t(passes) && insns == done * pass.insns ? 0 : 1;
 }
 
+// --count-pcs N: the guest addresses of N passes, counted instruction by instruction. The
+// passes are the same every time, so these are the counts of any N passes, the translated
+// ones included.
+int count_pcs(const char* count) {
+    int passes = mix::passes_argument(count, "--count-pcs");
+    if (passes == 0) return 2;
+    if (!start_interpreter()) return 1;
+    std::map<uint32_t, uint64_t> counts;
+    uint64_t insns = 0;
+    for (uint32_t end = mix::passes_done() + uint32_t(passes); mix::passes_done() != end;) {
+        if (insns++ >= uint64_t(passes) * interpreter_pass.insns) {
+            fprintf(stderr, "error: %d passes run more than %llu instructions each\n", passes,
+                    (unsigned long long)interpreter_pass.insns);
+            return 1;
+        }
+        counts[m68k_get_reg(nullptr, M68K_REG_PC)]++;
+        m68k_execute(1);
+    }
+    if (insns != uint64_t(passes) * interpreter_pass.insns) {
+        fprintf(stderr, "error: %d passes ran %llu instructions, not %llu each\n", passes,
+                (unsigned long long)insns, (unsigned long long)interpreter_pass.insns);
+        return 1;
+    }
+    for (const auto& [pc, n] : counts) printf("%06X %llu\n", pc, (unsigned long long)n);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "--passes") == 0) return run_fixed(argv[2], argv[3]);
+    if (argc == 3 && strcmp(argv[1], "--count-pcs") == 0) return count_pcs(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
