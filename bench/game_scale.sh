@@ -18,7 +18,7 @@ log="$build/game_scale_logs"
 mkdir -p "$log"
 
 say() { printf '%-34s %s\n' "$1" "$2"; }
-ms_now() { date +%s%N | awk '{ printf "%d", $1 / 1000000 }'; }
+ms_now() { date +%s%3N; }
 
 size_args=()
 [ -n "${GAME_SCALE_SIZE:-}" ] && size_args=(--size "$GAME_SCALE_SIZE")
