@@ -59,6 +59,6 @@ void BM_StatusPortRead(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusPortRead);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

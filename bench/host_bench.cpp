@@ -42,8 +42,8 @@ static void BM_HeadlessFrame(benchmark::State& state) {
         sound_run();
         benchmark::DoNotOptimize(sound_take_samples(audio, 4096));
     }
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);
 

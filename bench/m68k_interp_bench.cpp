@@ -52,8 +52,7 @@ int run_fixed(const char* count) {
     int64_t cycles = mix::bench_run_mix(&profile, passes);
     uint64_t done = mix::passes_done() - before;
     printf("guest passes: %llu\nguest instructions: %llu\nguest cycles: %lld\n",
-           (unsigned long long)done, (unsigned long long)(done * profile.insns),
-           (long long)cycles);
+           (unsigned long long)done, (unsigned long long)(done * profile.insns), (long long)cycles);
     return done == uint64_t(passes) ? 0 : 1;
 }
 
@@ -71,15 +70,15 @@ int print_mix() {
     std::vector<std::pair<uint64_t, std::string>> rows;
     for (auto& [name, n] : counts) rows.push_back({n, name});
     std::sort(rows.rbegin(), rows.rend());
-    printf("%llu instructions, %lld cycles per pass\n",
-           (unsigned long long)profile.insns, (long long)profile.cycles);
+    printf("%llu instructions, %lld cycles per pass\n", (unsigned long long)profile.insns,
+           (long long)profile.cycles);
     for (auto& [n, name] : rows)
         printf("%-10s %6llu  %5.1f%%\n", name.c_str(), (unsigned long long)n,
                100.0 * double(n) / double(profile.insns));
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--passes") == 0) return run_fixed(argv[2]);

@@ -17,7 +17,7 @@
 
 namespace mix {
 
-constexpr uint32_t entry = 0x000000;            // mix_start
+constexpr uint32_t entry = 0x000000;   // mix_start
 constexpr uint32_t stack = 0x10F000;
 constexpr uint32_t passes_address = 0x100000;   // long: passes completed
 constexpr uint32_t supervisor_sr = 0x2700;
@@ -93,8 +93,8 @@ template <class Step> bool measure_pass(Step step, const char* who, pass_cost* c
         return false;
     }
     if (measured[0].insns != measured[1].insns || measured[0].cycles != measured[1].cycles) {
-        fprintf(stderr, "error: two passes of the mix differ in %s (%llu/%lld and %llu/%lld)\n", who,
-                (unsigned long long)measured[0].insns, (long long)measured[0].cycles,
+        fprintf(stderr, "error: two passes of the mix differ in %s (%llu/%lld and %llu/%lld)\n",
+                who, (unsigned long long)measured[0].insns, (long long)measured[0].cycles,
                 (unsigned long long)measured[1].insns, (long long)measured[1].cycles);
         return false;
     }
@@ -123,4 +123,4 @@ extern "C" [[gnu::noipa]] inline int64_t bench_run_mix(const pass_cost* cost, in
     return cycles;
 }
 
-}  // namespace mix
+}   // namespace mix

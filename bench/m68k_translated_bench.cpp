@@ -57,10 +57,13 @@ bool start_translated() {
     cpu.cycles = 0;
     cpu.native_insns = 0;
     irq_pending = 0;
-    if (!mix::measure_pass(dispatch_once, "the translated routines", &translated_pass)) return false;
+    if (!mix::measure_pass(dispatch_once, "the translated routines", &translated_pass))
+        return false;
     if (total_interp_insns != 0) {
-        fprintf(stderr, "error: %llu instructions of the mix were interpreted; entry points the "
-                        "translation lacks:", (unsigned long long)total_interp_insns);
+        fprintf(stderr,
+                "error: %llu instructions of the mix were interpreted; entry points the "
+                "translation lacks:",
+                (unsigned long long)total_interp_insns);
         for (uint64_t i = 0; i < miss_count; i++) fprintf(stderr, " $%06X", miss_list[i]);
         fputc('\n', stderr);
         return false;
@@ -88,11 +91,13 @@ void time_passes(benchmark::State& state, const mix::pass_cost& pass, Run run, d
     int64_t cycles = 0;
     auto started = std::chrono::steady_clock::now();
     for (auto _ : state) cycles += run(passes_per_iteration);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     double insns = double(uint64_t(mix::passes_done() - before) * pass.insns);
     if (seconds > 0) *rate = insns / seconds;
     state.counters["guest_insns_per_s"] = benchmark::Counter(insns, benchmark::Counter::kIsRate);
-    state.counters["guest_cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
+    state.counters["guest_cycles_per_s"] =
+        benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["insns_per_pass"] = double(pass.insns);
 }
 
@@ -110,9 +115,10 @@ void BM_InterpretedMix(benchmark::State& state) {
         state.SkipWithError("the mix did not start in the interpreter");
         return;
     }
-    time_passes(state, interpreter_pass,
-                [](int passes) { return mix::bench_run_mix(&interpreter_pass, passes); },
-                &interpreter_rate);
+    time_passes(
+        state, interpreter_pass,
+        [](int passes) { return mix::bench_run_mix(&interpreter_pass, passes); },
+        &interpreter_rate);
 }
 BENCHMARK(BM_InterpretedMix)->Unit(benchmark::kMillisecond);
 
@@ -137,7 +143,8 @@ int run_fixed(const char* count, const char* which) {
         return 1;
     }
     if (translated && memcmp(interpreted_ram, work_ram, sizeof work_ram) != 0) {
-        fprintf(stderr, "error: the translated passes leave other work RAM than the interpreted ones\n");
+        fprintf(stderr,
+                "error: the translated passes leave other work RAM than the interpreted ones\n");
         return 1;
     }
     uint32_t before = mix::passes_done();
@@ -177,7 +184,7 @@ int count_pcs(const char* count) {
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "--passes") == 0) return run_fixed(argv[2], argv[3]);

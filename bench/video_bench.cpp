@@ -39,7 +39,8 @@ void set_sprite(int j, int x, int y, uint16_t v_low, uint16_t shrink, uint16_t t
 
 void fill_fix(uint16_t first_tile) {
     for (int c = 0; c < 40; c++)
-        for (int r = 0; r < 32; r++) vram[vram_fix_map + 32 * c + r] = uint16_t(first_tile + (c + r) % 64);
+        for (int r = 0; r < 32; r++)
+            vram[vram_fix_map + 32 * c + r] = uint16_t(first_tile + (c + r) % 64);
 }
 
 // All 381 sprites cover every line, full width, with flips and animation mixed in: each line
@@ -78,7 +79,8 @@ void scene_shrink() {
     const int xs[4] = {16, 96, 168, 224};
     for (int k = 0; k < 4; k++)
         for (int c = 0; c < 4; c++)
-            set_sprite(4 * k + c, xs[k], 16, c ? 0x40 : 4, shrink[k], uint16_t(0x300 + 4 * c), 4, 19 << 8);
+            set_sprite(4 * k + c, xs[k], 16, c ? 0x40 : 4, shrink[k], uint16_t(0x300 + 4 * c), 4,
+                       19 << 8);
     for (int hs = 0; hs < 16; hs++)
         set_sprite(16 + hs, 8 + 19 * hs, 100, 1, uint16_t(hs << 8 | 0xFF), 0x40, 1, 20 << 8);
     fill_fix(0x20);
@@ -99,8 +101,8 @@ const demo_state& demo_frame_state(int frame) {
     static bool have[2048];
     if (!have[frame]) {
         std::string frames = std::to_string(frame + 1);
-        const char* argv[] = {"video_bench", "--headless", "--rom-path", HALVORN_ROM_DIR, "--frames",
-                              frames.c_str(), nullptr};
+        const char* argv[] = {"video_bench", "--headless",   "--rom-path", HALVORN_ROM_DIR,
+                              "--frames",    frames.c_str(), nullptr};
         runtime_main(6, const_cast<char**>(argv), &swc12_descriptor, nullptr, 0);
         demo_state& s = states[frame];
         memcpy(s.vram, vram, sizeof s.vram);
@@ -138,7 +140,8 @@ void draw_demo_frame(benchmark::State& state, int frame) {
     memcpy(vram, s.vram, sizeof s.vram);
     for (int b = 0; b < 2; b++) {
         palette_select_bank(b);
-        for (int i = 0; i < palette_entries; i++) palette_write(0x400000 + 2 * uint32_t(i), s.palette[b][i]);
+        for (int i = 0; i < palette_entries; i++)
+            palette_write(0x400000 + 2 * uint32_t(i), s.palette[b][i]);
     }
     palette_select_bank(s.bank);
     anim_counter = s.anim;
@@ -159,6 +162,6 @@ BENCHMARK(BM_like_shrink);
 // System screen, text, test card, shrink, flips, line limit, raster bars.
 BENCHMARK(BM_demo_frame)->Arg(40)->Arg(150)->Arg(380)->Arg(680)->Arg(900)->Arg(1100)->Arg(1360);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

@@ -82,7 +82,7 @@ void BM_StereoFramesAllChannels(benchmark::State& state) {
     std::vector<stereo_frame> out(939);   // about one video frame
     for (auto _ : state) {
         ym_generate(out.data(), out.size());
-        if (ym_read(2) & 0x3F) {          // keep ADPCM-A busy: re-key what ended
+        if (ym_read(2) & 0x3F) {   // keep ADPCM-A busy: re-key what ended
             reg(0, 0x1C, 0x3F);
             reg(0, 0x1C, 0x00);
             reg(1, 0x00, 0x3F);
@@ -121,6 +121,6 @@ void BM_DemoSoundFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoSoundFrame);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

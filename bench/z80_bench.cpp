@@ -71,7 +71,8 @@ void BM_Z80Mix(benchmark::State& state) {
         insns += batch;
     }
     benchmark::DoNotOptimize(z.a);
-    state.counters["z80_insns_per_s"] = benchmark::Counter(double(insns), benchmark::Counter::kIsRate);
+    state.counters["z80_insns_per_s"] =
+        benchmark::Counter(double(insns), benchmark::Counter::kIsRate);
     // Against the sound processor's 4 MHz: how many times real time.
     state.counters["x_realtime"] =
         benchmark::Counter(double(tstates) / 4e6, benchmark::Counter::kIsRate);
@@ -97,11 +98,12 @@ void BM_SoundDriverFrame(benchmark::State& state) {
         sound_run();
         frames++;
     }
-    state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SoundDriverFrame);
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--run-mix") == 0) {

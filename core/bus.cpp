@@ -39,7 +39,7 @@ const uint8_t* padded_copy(const uint8_t* src, uint64_t size, uint64_t padded, u
     return keep;
 }
 
-}  // namespace
+}   // namespace
 
 const machine_config& bus_config() { return config; }
 
@@ -53,8 +53,8 @@ void bus_init(const machine_config* c) {
         config.program_rom_size = whole;
     }
     if (config.system_rom_size < system_rom_span || !config.system_rom) {
-        config.system_rom = padded_copy(config.system_rom, config.system_rom_size,
-                                        system_rom_span, padded_system);
+        config.system_rom =
+            padded_copy(config.system_rom, config.system_rom_size, system_rom_span, padded_system);
         config.system_rom_size = system_rom_span;
     }
 
@@ -62,8 +62,8 @@ void bus_init(const machine_config* c) {
         cpu.read_pages[i] = nullptr;
         cpu.write_pages[i] = nullptr;
     }
-    uint64_t fixed = config.program_rom_size < fixed_rom_span ? config.program_rom_size
-                                                              : fixed_rom_span;
+    uint64_t fixed =
+        config.program_rom_size < fixed_rom_span ? config.program_rom_size : fixed_rom_span;
     for (int i = 0; i < 16; i++)
         cpu.read_pages[i] = config.program_rom + (uint64_t(i) * page_size) % fixed;
     for (int i = 0x10; i < 0x20; i++) {
@@ -90,9 +90,7 @@ void bus_reset() {
     bus_lock_backup_ram(1);
 }
 
-void bus_select_vectors(int on) {
-    bus_read_table()[0] = on ? vectors_page : config.program_rom;
-}
+void bus_select_vectors(int on) { bus_read_table()[0] = on ? vectors_page : config.program_rom; }
 
 void bus_lock_backup_ram(int locked) {
     uint8_t* page = (config.has_backup_ram && !locked) ? backup_ram : nullptr;
@@ -110,8 +108,7 @@ void bus_map_bank() {
         if (size > fixed_rom_span)
             table[p] = config.program_rom + fixed_rom_span +
                        (cpu.bank_offset + step) % (size - fixed_rom_span);
-        else
-            table[p] = config.program_rom + step % size;
+        else table[p] = config.program_rom + step % size;
     }
 }
 

@@ -14,12 +14,12 @@ constexpr uint64_t fixed_rom_span = 0x100000;
 constexpr uint64_t system_rom_span = 0x20000;
 
 struct machine_config {
-    const uint8_t* program_rom;      // guest byte order
-    uint64_t program_rom_size;       // 0x500000 for this game
-    const uint8_t* system_rom;       // first 128 KB byte-swapped into guest order
+    const uint8_t* program_rom;   // guest byte order
+    uint64_t program_rom_size;    // 0x500000 for this game
+    const uint8_t* system_rom;    // first 128 KB byte-swapped into guest order
     int32_t has_backup_ram;
-    uint32_t bank_register_address;  // 0: the default range $2FFFF0-$2FFFFF
-    uint64_t system_rom_size;        // bytes behind system_rom; a shorter one reads padded
+    uint32_t bank_register_address;   // 0: the default range $2FFFF0-$2FFFFF
+    uint64_t system_rom_size;         // bytes behind system_rom; a shorter one reads padded
 };
 
 struct bus_access {
@@ -106,7 +106,10 @@ inline void mem_write8(uint32_t a, uint8_t v) {
 inline void mem_write16(uint32_t a, uint16_t v) {
     a &= 0xFFFFFE;
     uint8_t* p = cpu.write_pages[a >> 16];
-    if (!p) { mem_fallback_write16(a, v); return; }
+    if (!p) {
+        mem_fallback_write16(a, v);
+        return;
+    }
     uint32_t o = a & 0xFFFF;
     p[o] = uint8_t(v >> 8);
     p[o + 1] = uint8_t(v);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr int64_t cpu_clock = 12000000;                                    // cycles per second
+constexpr int64_t cpu_clock = 12000000;   // cycles per second
 constexpr int64_t cycles_per_line = 768;
 constexpr int64_t lines_per_frame = 264;
 constexpr int64_t cycles_per_frame = cycles_per_line * lines_per_frame;   // 202,752

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr int page_count = 256;          // 24-bit space in 64 KB pages
+constexpr int page_count = 256;   // 24-bit space in 64 KB pages
 constexpr uint32_t page_size = 0x10000;
 
 struct cpu_state {
@@ -12,15 +12,15 @@ struct cpu_state {
     int64_t cycle_target;    // the dispatcher stops when cycles reaches it
     int64_t cycles;          // 12 MHz clocks since start; never reset
     uint32_t d_regs[8];
-    uint32_t a_regs[8];      // a_regs[7] is the active stack pointer
-    uint32_t other_sp;       // USP while S = 1, SSP while S = 0
-    uint32_t pc;             // all 32 bits kept; lookups and accesses use the low 24
+    uint32_t a_regs[8];   // a_regs[7] is the active stack pointer
+    uint32_t other_sp;    // USP while S = 1, SSP while S = 0
+    uint32_t pc;          // all 32 bits kept; lookups and accesses use the low 24
     uint8_t flag_x, flag_n, flag_z, flag_v, flag_c;
     uint8_t flag_s;
     uint8_t flag_t;
     uint8_t int_mask;
     uint8_t stopped;
-    uint32_t bank_offset;    // selected bank of $200000-$2FFFFF, bank x 0x100000
+    uint32_t bank_offset;   // selected bank of $200000-$2FFFFF, bank x 0x100000
     uint8_t* write_pages[page_count];
     const uint8_t* read_pages[page_count];
 };

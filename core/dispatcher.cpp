@@ -34,9 +34,9 @@ constexpr uint32_t system_end = code_system_end;
 
 constexpr uint32_t address_bus_mask = 0xFFFFFF;
 constexpr int64_t interrupt_entry_cycles = 44;
-constexpr uint32_t autovector_base = 0x60;      // level n's handler address at $60 + 4n
+constexpr uint32_t autovector_base = 0x60;   // level n's handler address at $60 + 4n
 constexpr int64_t interp_slice_cycles = 100000;
-constexpr uint32_t miss_step_limit = 10;        // a forward step further than this is a jump
+constexpr uint32_t miss_step_limit = 10;   // a forward step further than this is a jump
 
 // The 68000's interrupt entry, autovectored: supervisor mode, trace off, the mask raised to
 // the level, the condition codes kept; the frame holds the old SR at A7 and the old PC at
@@ -102,7 +102,7 @@ void run_fallback() {
     exec_profile_update(entry, total_interp_insns - before);
 }
 
-}  // namespace
+}   // namespace
 
 // Builds the slots from the entry table and starts the run's record empty (misses, profile,
 // statistics). Allocation failures end the run: without its tables nothing can be run.

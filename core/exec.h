@@ -17,9 +17,9 @@ constexpr uint32_t code_banked_end = 0x300000;
 constexpr uint32_t code_system_start = 0xC00000;
 constexpr uint32_t code_system_end = 0xD00000;
 
-constexpr uint32_t program_slot_count = 0x80000;    // $000000-$0FFFFF
-constexpr uint32_t banked_slot_count = 0x80000;     // $200000-$2FFFFF
-constexpr uint32_t system_slot_count = 0x10000;     // $C00000-$CFFFFF, folded every 128 KB
+constexpr uint32_t program_slot_count = 0x80000;   // $000000-$0FFFFF
+constexpr uint32_t banked_slot_count = 0x80000;    // $200000-$2FFFFF
+constexpr uint32_t system_slot_count = 0x10000;    // $C00000-$CFFFFF, folded every 128 KB
 constexpr uint32_t banked_slot_base = program_slot_count;
 constexpr uint32_t system_slot_base = program_slot_count + banked_slot_count;
 constexpr uint32_t dispatch_slot_count = system_slot_base + system_slot_count;

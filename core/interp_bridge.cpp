@@ -30,8 +30,10 @@ void interp_sync_from() {
     uint32_t sr = m68k_get_reg(nullptr, M68K_REG_SR);
     cpu.flag_s = (sr >> cpu_sr_s_bit) & 1;
     cpu_put_sr_flags(cpu, sr);
-    for (int i = 0; i < 8; i++) cpu.d_regs[i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_D0 + i));
-    for (int i = 0; i < 8; i++) cpu.a_regs[i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_A0 + i));
+    for (int i = 0; i < 8; i++)
+        cpu.d_regs[i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_D0 + i));
+    for (int i = 0; i < 8; i++)
+        cpu.a_regs[i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_A0 + i));
     cpu.other_sp = m68k_get_reg(nullptr, cpu.flag_s ? M68K_REG_USP : M68K_REG_ISP);
     cpu.pc = m68k_get_reg(nullptr, M68K_REG_PC);
     cpu.stopped = uint8_t(interp_is_stopped());
@@ -57,7 +59,7 @@ uint8_t* const missing_write_pages[page_count] = {};
 const m68k_memory_map live_memory = {cpu.read_pages, cpu.read_pages, cpu.write_pages};
 const m68k_memory_map replay_memory = {cpu.read_pages, missing_read_pages, missing_write_pages};
 
-}  // namespace
+}   // namespace
 
 const m68k_memory_map* m68k_memory() { return replaying ? &replay_memory : &live_memory; }
 
@@ -105,9 +107,15 @@ using namespace m68k;
 uint32_t m68k_read_memory_8(uint32_t address) { return page_read8(m68k_memory()->read, address); }
 uint32_t m68k_read_memory_16(uint32_t address) { return page_read16(m68k_memory()->read, address); }
 uint32_t m68k_read_memory_32(uint32_t address) { return page_read32(m68k_memory()->read, address); }
-void m68k_write_memory_8(uint32_t address, uint32_t value) { page_write8(m68k_memory()->write, address, value); }
-void m68k_write_memory_16(uint32_t address, uint32_t value) { page_write16(m68k_memory()->write, address, value); }
-void m68k_write_memory_32(uint32_t address, uint32_t value) { page_write32(m68k_memory()->write, address, value); }
+void m68k_write_memory_8(uint32_t address, uint32_t value) {
+    page_write8(m68k_memory()->write, address, value);
+}
+void m68k_write_memory_16(uint32_t address, uint32_t value) {
+    page_write16(m68k_memory()->write, address, value);
+}
+void m68k_write_memory_32(uint32_t address, uint32_t value) {
+    page_write32(m68k_memory()->write, address, value);
+}
 uint32_t m68k_read_immediate_16(uint32_t address) { return page_fetch16(cpu.read_pages, address); }
 uint32_t m68k_read_immediate_32(uint32_t address) { return page_fetch32(cpu.read_pages, address); }
 // The disassembler reads as the program does, replay or not, and is never checked.

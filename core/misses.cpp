@@ -25,7 +25,7 @@ constexpr uint32_t profile_hash_multiplier = 0xFFFFF9B1;   // -1615
 constexpr uint32_t profile_index_mask = profile_table_size - 1;
 constexpr int profile_rows = 20;
 constexpr size_t disasm_text_size = 128;
-constexpr int line_buffer_size = 64;          // longer lines are read in pieces
+constexpr int line_buffer_size = 64;   // longer lines are read in pieces
 constexpr uint64_t merge_headroom = 4096;
 constexpr size_t list_path_size = 4096;
 
@@ -144,7 +144,7 @@ void print_profile() {
     }
 }
 
-}  // namespace
+}   // namespace
 
 void exec_misses_clear() {
     miss_count = 0;

@@ -28,7 +28,7 @@ void open_write16(uint32_t, uint16_t) {}
 constexpr bus_devices open_bus = {open_read8, open_read16, open_write8, open_write16};
 bus_devices devices = open_bus;
 
-}  // namespace
+}   // namespace
 
 void bus_set_devices(const bus_devices* d) { devices = d ? *d : open_bus; }
 

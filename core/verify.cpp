@@ -47,8 +47,7 @@ uint32_t replay_address(uint32_t address, uint32_t size) {
 // Registers, flags, pc and stopped only: the clock, the target, the instruction counter and
 // the interrupt requests belong to the run, not to the state being compared. Serves both
 // directions, the CPU record and the snapshot having these fields under the same names.
-template <class To, class From>
-void copy_compared_state(To& to, const From& from) {
+template <class To, class From> void copy_compared_state(To& to, const From& from) {
     for (int r = 0; r < 8; r++) {
         to.d_regs[r] = from.d_regs[r];
         to.a_regs[r] = from.a_regs[r];
@@ -115,8 +114,8 @@ const bus_access* replay_expected() {
 
 // One cell of the side-by-side logs: "W16 $10FFFE=1234".
 void format_cell(char* out, size_t size, const bus_access& a) {
-    snprintf(out, size, "%s%d $%06X=%X", a.kind == access_write ? "W" : "R", a.size * 8,
-             a.address, a.value);
+    snprintf(out, size, "%s%d $%06X=%X", a.kind == access_write ? "W" : "R", a.size * 8, a.address,
+             a.value);
 }
 
 void report_logs() {
@@ -175,13 +174,30 @@ bool changes(const m68k_decoded& d, uint16_t mask, int r) {
         return false;
     };
     switch (d.op) {
-    case O::bra: case O::bcc: case O::jmp: case O::nop: case O::lea: case O::movea:
-    case O::adda: case O::suba: case O::movem: case O::pea: case O::link: case O::unlk:
-    case O::bsr: case O::jsr: case O::rts: case O::movep: case O::move_from_sr:
-    case O::move_from_usp: case O::move_to_usp:
+    case O::bra:
+    case O::bcc:
+    case O::jmp:
+    case O::nop:
+    case O::lea:
+    case O::movea:
+    case O::adda:
+    case O::suba:
+    case O::movem:
+    case O::pea:
+    case O::link:
+    case O::unlk:
+    case O::bsr:
+    case O::jsr:
+    case O::rts:
+    case O::movep:
+    case O::move_from_sr:
+    case O::move_from_usp:
+    case O::move_to_usp:
         if (r == flags_register) return false;
         break;
-    case O::addq: case O::subq: case O::exg:
+    case O::addq:
+    case O::subq:
+    case O::exg:
         if (r == flags_register) return d.dst.mode != M::areg && d.op != O::exg;
         break;
     default:
@@ -190,13 +206,15 @@ bool changes(const m68k_decoded& d, uint16_t mask, int r) {
     }
     if (d.op == O::movem && !d.to_memory && (mask >> r & 1)) return true;
     bool stack = d.op == O::pea || d.op == O::link || d.op == O::unlk || d.op == O::bsr ||
-                 d.op == O::jsr || d.op == O::rts || d.op == O::rte || d.op == O::rtr || d.op == O::trap;
+                 d.op == O::jsr || d.op == O::rts || d.op == O::rte || d.op == O::rtr ||
+                 d.op == O::trap;
     if (stack && r == 15) return true;
     if (d.op == O::exg) return names(d.src) || names(d.dst);
     if (d.op == O::cmp || d.op == O::cmpa || d.op == O::cmpi || d.op == O::tst || d.op == O::btst ||
         d.op == O::chk)
         return d.src.mode == M::postinc && names(d.src);
-    return names(d.dst) || (d.src.mode == M::postinc || d.src.mode == M::predec ? names(d.src) : false);
+    return names(d.dst) ||
+           (d.src.mode == M::postinc || d.src.mode == M::predec ? names(d.src) : false);
 }
 
 // A difference in the end state only: the last replayed instruction that changes the first
@@ -222,7 +240,7 @@ void report_suspect(const cpu_snapshot& n, const cpu_snapshot& i, uint64_t steps
     }
 }
 
-}  // namespace
+}   // namespace
 
 void verify_block(recompiled_routine* routine) {
     cpu_snapshot before = snapshot_take();
@@ -312,8 +330,8 @@ void verify_replay_write(uint32_t address, uint32_t size, uint32_t value) {
                  address, value, kind_word(r->kind), r->size * 8, r->address, r->value);
     else
         snprintf(verify_message, sizeof verify_message,
-                 "interpreter write%d $%06X=%X after native's last access", int(size * 8),
-                 address, value);
+                 "interpreter write%d $%06X=%X after native's last access", int(size * 8), address,
+                 value);
 }
 
 void verify_report_mismatch(uint32_t entry_pc, uint64_t native_count, const cpu_snapshot* native,

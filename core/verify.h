@@ -21,8 +21,8 @@ struct cpu_snapshot {
     uint8_t stopped;
 };
 
-constexpr int verify_interp_log_rows = 64;     // interpreter accesses kept for the report
-constexpr int verify_pc_history_size = 48;     // replayed PCs kept for the report
+constexpr int verify_interp_log_rows = 64;   // interpreter accesses kept for the report
+constexpr int verify_pc_history_size = 48;   // replayed PCs kept for the report
 constexpr uint64_t verify_printed_mismatches = 20;
 constexpr int verify_message_size = 256;
 

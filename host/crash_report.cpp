@@ -23,8 +23,7 @@ void crash_report(const os_fault* fault) {
         }
         if (os_line_from_address(info, frames[i], file, sizeof file, &line))
             fprintf(stderr, "  %s  %s:%lu\n", name, file, line);
-        else
-            fprintf(stderr, "  %s+0x%llx\n", name, (unsigned long long)displacement);
+        else fprintf(stderr, "  %s+0x%llx\n", name, (unsigned long long)displacement);
     }
     fflush(stderr);
 }

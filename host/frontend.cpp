@@ -59,15 +59,21 @@ static int record_close() {
     frontend.record_pipe = nullptr;
     const char* path = frontend.record_path;
     if (end.signal) {
-        fprintf(stderr, "error: ffmpeg for --record was ended by signal %d; %s is not a complete "
-                "recording\n", end.signal, path);
+        fprintf(stderr,
+                "error: ffmpeg for --record was ended by signal %d; %s is not a complete "
+                "recording\n",
+                end.signal, path);
     } else if (end.status != 0) {
-        fprintf(stderr, "error: ffmpeg for --record exited with status %d; %s is not a complete "
-                "recording\n", end.status, path);
+        fprintf(stderr,
+                "error: ffmpeg for --record exited with status %d; %s is not a complete "
+                "recording\n",
+                end.status, path);
     } else if (frontend.record_frames_lost || stream_failed) {
         int e = frontend.record_frames_lost ? frontend.record_errno : EPIPE;
-        fprintf(stderr, "error: ffmpeg for --record stopped taking frames after %llu of %llu (%s); "
-                "%s is not a complete recording\n", (unsigned long long)frontend.record_frames,
+        fprintf(stderr,
+                "error: ffmpeg for --record stopped taking frames after %llu of %llu (%s); "
+                "%s is not a complete recording\n",
+                (unsigned long long)frontend.record_frames,
                 (unsigned long long)(frontend.record_frames + frontend.record_frames_lost),
                 strerror(e), path);
     } else {

@@ -12,21 +12,21 @@
 struct frontend_state {
     int headless;
     uint32_t wav_data_bytes;
-    FILE* record_pipe;       // nullptr: not recording
+    FILE* record_pipe;   // nullptr: not recording
     os_process recorder;
-    FILE* wav_file;          // nullptr: no WAV file
+    FILE* wav_file;   // nullptr: no WAV file
     int mute;
     const char* record_path;
     uint64_t record_frames;        // frames the recorder took
     uint64_t record_frames_lost;   // frames it could no longer take
     int record_errno;              // why the first lost frame was lost
     const char* wav_path;
-    int wav_failed;          // a write failed: the file is closed and the run is to end
+    int wav_failed;   // a write failed: the file is closed and the run is to end
 };
 
 extern frontend_state frontend;
 
-constexpr int record_width = 640;    // the recording doubles the picture
+constexpr int record_width = 640;   // the recording doubles the picture
 constexpr int record_height = 448;
 constexpr int wav_channels = 2;
 constexpr int wav_header_size = 44;

@@ -81,7 +81,8 @@ int load_input_script(const char* path) {
             continue;
         }
         char* save = nullptr;
-        for (char* part = strtok_r(buttons, "+", &save); part; part = strtok_r(nullptr, "+", &save)) {
+        for (char* part = strtok_r(buttons, "+", &save); part;
+             part = strtok_r(nullptr, "+", &save)) {
             const script_button* b = find_button(part);
             if (!b) {
                 fprintf(stderr, "%s:%d: unknown button '%s'\n", path, line_number, part);

@@ -46,8 +46,11 @@ int parse_options(int argc, char** argv, runtime_options* o) {
     o->frames = -1;
 
     // Switches: the option name and the flag it sets.
-    struct { const char* name; int* flag; } switches[] = {
-        {"--headless", &o->headless}, {"--interp", &o->interp},     {"--verify", &o->verify},
+    struct {
+        const char* name;
+        int* flag;
+    } switches[] = {
+        {"--headless", &o->headless},     {"--interp", &o->interp}, {"--verify", &o->verify},
         {"--fullscreen", &o->fullscreen}, {"--mute", &o->mute},
     };
     // Options with a path value: the name and the field it sets.

@@ -6,8 +6,8 @@
 constexpr int max_screenshots = 64;
 
 struct screenshot_request {
-    int frame;         // saved after this frame, counted from 0
-    const char* file;  // PNG path
+    int frame;          // saved after this frame, counted from 0
+    const char* file;   // PNG path
 };
 
 // Strings point at the argument strings, which live for the whole run.
@@ -25,7 +25,7 @@ struct runtime_options {
     int scale;
     int mute;
     int fullscreen;
-    int frames;        // negative: no limit
+    int frames;   // negative: no limit
     screenshot_request screenshots[max_screenshots];
     int screenshot_count;
 };

@@ -56,10 +56,8 @@ uint8_t* read_rom_file(const char* dir, const char* name, uint64_t* size) {
     const char* kind = nullptr;
     FILE* f = os_open_regular_file(path, &kind);
     if (!f) {
-        if (kind)
-            fprintf(stderr, "error: %s is not a regular file (%s)\n", path, kind);
-        else
-            fprintf(stderr, "error: cannot open %s\n", path);
+        if (kind) fprintf(stderr, "error: %s is not a regular file (%s)\n", path, kind);
+        else fprintf(stderr, "error: cannot open %s\n", path);
         return nullptr;
     }
     long length = rom_file_size(f, path);
@@ -70,10 +68,8 @@ uint8_t* read_rom_file(const char* dir, const char* name, uint64_t* size) {
     uint8_t* data = static_cast<uint8_t*>(host_alloc(size_t(length)));
     size_t got = fread(data, 1, size_t(length), f);
     if (got != size_t(length)) {
-        if (ferror(f))
-            fprintf(stderr, "error: cannot read %s: %s\n", path, strerror(errno));
-        else
-            fprintf(stderr, "error: %s ended after %zu of its %ld bytes\n", path, got, length);
+        if (ferror(f)) fprintf(stderr, "error: cannot read %s: %s\n", path, strerror(errno));
+        else fprintf(stderr, "error: %s ended after %zu of its %ld bytes\n", path, got, length);
         fclose(f);
         free(data);
         return nullptr;

@@ -53,8 +53,8 @@ static uint64_t expected_fingerprint;
 
 void runtime_expect_fingerprint(uint64_t fingerprint) { expected_fingerprint = fingerprint; }
 
-int runtime_start_machine(const runtime_options& o, const game_descriptor* game,
-                         loaded_roms* r, const entry_point* table, uint64_t count) {
+int runtime_start_machine(const runtime_options& o, const game_descriptor* game, loaded_roms* r,
+                          const entry_point* table, uint64_t count) {
     board_roms b = {};
     b.program = r->program;
     b.program_size = game->program_rom_size;
@@ -92,8 +92,7 @@ int runtime_start_machine(const runtime_options& o, const game_descriptor* game,
     int interp_only = o.interp || count == 0;
     exec_init(table, count, interp_only);
     exec_set_verify(o.verify);
-    if (frontend_init(game->title, o.scale, o.fullscreen, o.headless, o.record_path) != 0)
-        return 1;
+    if (frontend_init(game->title, o.scale, o.fullscreen, o.headless, o.record_path) != 0) return 1;
     if (o.mute) frontend_mute();
     if (o.wav_path && wav_open(o.wav_path) != 0) return 1;
     fprintf(stderr, "[halvorn] %s: %zu recompiled entry points%s\n", game->short_name,
@@ -107,8 +106,7 @@ static void write_screenshots(const runtime_options& o, int frame) {
         if (s.frame != frame) continue;
         if (write_png(s.file, frame_buffer, screen_width, screen_height) != 0)
             fprintf(stderr, "error: cannot write %s\n", s.file);
-        else
-            fprintf(stderr, "[halvorn] frame %ld -> %s\n", long(frame), s.file);
+        else fprintf(stderr, "[halvorn] frame %ld -> %s\n", long(frame), s.file);
     }
 }
 
@@ -117,8 +115,10 @@ static void warn_screenshots_not_taken(const runtime_options& o, int frames_run)
     for (int i = 0; i < o.screenshot_count; i++) {
         const screenshot_request& s = o.screenshots[i];
         if (s.frame >= 0 && s.frame < frames_run) continue;
-        fprintf(stderr, "warning: frame %d was never reached (the run ended after %d frames); "
-                "%s not written\n", s.frame, frames_run, s.file);
+        fprintf(stderr,
+                "warning: frame %d was never reached (the run ended after %d frames); "
+                "%s not written\n",
+                s.frame, frames_run, s.file);
     }
 }
 

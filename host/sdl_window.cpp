@@ -37,8 +37,10 @@ int sdl_init(const char* title, int scale, int fullscreen) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver) driver = "none";
     if (driver_shows_nothing(driver)) {
-        fprintf(stderr, "error: no display to open the window on (SDL's video driver is %s); "
-                        "run with --headless to play without a window\n", driver);
+        fprintf(stderr,
+                "error: no display to open the window on (SDL's video driver is %s); "
+                "run with --headless to play without a window\n",
+                driver);
         SDL_Quit();
         return -1;
     }
@@ -122,10 +124,13 @@ static bool handle_events() {
 
 // Player 1's keys: the stick and buttons OR into byte 0, the rest set their byte.
 static void read_keyboard(input_state* in) {
-    static const struct { SDL_Scancode key; uint8_t bit; } player_keys[] = {
-        {SDL_SCANCODE_UP, 0x01},   {SDL_SCANCODE_DOWN, 0x02}, {SDL_SCANCODE_LEFT, 0x04},
+    static const struct {
+        SDL_Scancode key;
+        uint8_t bit;
+    } player_keys[] = {
+        {SDL_SCANCODE_UP, 0x01},    {SDL_SCANCODE_DOWN, 0x02}, {SDL_SCANCODE_LEFT, 0x04},
         {SDL_SCANCODE_RIGHT, 0x08}, {SDL_SCANCODE_Z, 0x10},    {SDL_SCANCODE_X, 0x20},
-        {SDL_SCANCODE_C, 0x40},    {SDL_SCANCODE_V, 0x80},
+        {SDL_SCANCODE_C, 0x40},     {SDL_SCANCODE_V, 0x80},
     };
     // clang-format off
     const struct { SDL_Scancode key; uint8_t* byte; } system_keys[] = {
@@ -199,11 +204,10 @@ bool sdl_frame(const uint32_t* frame, input_state* in) {
     if (!handle_events()) return false;
     read_keyboard(in);
     if (sdl.pads[0]) sdl_read_gamepad(sdl.pads[0], &in->p1, &in->start, &in->coin, &in->select);
-    if (sdl.pads[1])
-        sdl_read_gamepad(sdl.pads[1], &in->p2, &in->start2, &in->coin2, &in->select2);
+    if (sdl.pads[1]) sdl_read_gamepad(sdl.pads[1], &in->p2, &in->start2, &in->coin2, &in->select2);
     if (frame) present(frame);
-    uint32_t wait = sdl_pace(&sdl.next_frame_time, SDL_GetPerformanceCounter(),
-                             SDL_GetPerformanceFrequency());
+    uint32_t wait =
+        sdl_pace(&sdl.next_frame_time, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
     if (wait) SDL_Delay(wait);
     return true;
 }

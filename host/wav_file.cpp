@@ -108,6 +108,7 @@ int wav_close() {
     int error = errno;
     if (fclose(f) != 0 && ok) ok = false, error = errno;
     if (ok) return 0;
-    fprintf(stderr, "error: cannot write %s: %s\n", frontend.wav_path, strerror(error ? error : EIO));
+    fprintf(stderr, "error: cannot write %s: %s\n", frontend.wav_path,
+            strerror(error ? error : EIO));
     return -1;
 }

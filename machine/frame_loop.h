@@ -7,10 +7,10 @@
 #include "core/clock.h"
 #include "machine/input_state.h"
 
-constexpr int64_t watchdog_period = 8 * cycles_per_frame - 1;             // 1,622,015
+constexpr int64_t watchdog_period = 8 * cycles_per_frame - 1;   // 1,622,015
 constexpr int64_t vblank_line = 240;
-constexpr int64_t vblank_offset = 574;      // cycles into raster line 240
-constexpr int first_drawn_line = 16;        // raster lines 16-239 are screen lines 0-223
+constexpr int64_t vblank_offset = 574;   // cycles into raster line 240
+constexpr int first_drawn_line = 16;     // raster lines 16-239 are screen lines 0-223
 
 extern int64_t watchdog_deadline;
 extern int64_t watchdog_last_reset;   // cycles when the watchdog last reset the machine; -1 never

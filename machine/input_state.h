@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct input_state {
-    uint8_t p1;        // player 1: up down left right A B C D, bits 0-7
+    uint8_t p1;   // player 1: up down left right A B C D, bits 0-7
     uint8_t p2;
     uint8_t start;
     uint8_t start2;

@@ -46,8 +46,17 @@ constexpr int64_t data_wave_half_period = cpu_clock / 2;   // the 1 Hz wave outs
 constexpr int64_t initial_pulse_period = 93750;            // 64 Hz
 
 enum : uint8_t {
-    in_p1, in_p2, in_start, in_start2, in_select, in_select2, in_coin, in_coin2, in_service,
-    in_test, input_count
+    in_p1,
+    in_p2,
+    in_start,
+    in_start2,
+    in_select,
+    in_select2,
+    in_coin,
+    in_coin2,
+    in_service,
+    in_test,
+    input_count
 };
 
 // Calendar commands, as taken by a strobe.
@@ -140,20 +149,20 @@ void system_latch(uint32_t address) {
     int k = (address >> 1) & 7;
     int on = (address & 0x10) ? 0 : 1;
     switch (k) {
-        case 1: bus_select_vectors(on); break;
-        case 5:
-            video_select_system_fix(on);
-            sound_select_system_rom(on);
-            break;
-        case 6: bus_lock_backup_ram(on); break;
-        case 7: palette_select_bank(on); break;
-        default: break;
+    case 1: bus_select_vectors(on); break;
+    case 5:
+        video_select_system_fix(on);
+        sound_select_system_rom(on);
+        break;
+    case 6: bus_lock_backup_ram(on); break;
+    case 7: palette_select_bank(on); break;
+    default: break;
     }
 }
 
 uint8_t bcd(int value) { return uint8_t((value / 10) << 4 | value % 10); }
 
-}  // namespace
+}   // namespace
 
 void io_init(int system_bit) {
     io = {};
@@ -166,33 +175,33 @@ void io_set_input(const input_state* inputs) { memcpy(io.io_inputs, inputs, inpu
 uint8_t io_read8(uint32_t address) {
     bool odd = address & 1;
     switch (address & region_mask) {
-        case region_p1:
-            if (!odd) return uint8_t(~io.io_inputs[in_p1]);
-            if (!(address & test_select_bit)) return 0xFF;
-            return io.io_inputs[in_test] ? 0x3F : 0xBF;
-        case region_status: return odd ? status_byte() : sound_read_reply();
-        case region_p2: return odd ? 0xFF : uint8_t(~io.io_inputs[in_p2]);
-        case region_system: return odd ? 0xFF : system_byte();
-        default: return 0xFF;
+    case region_p1:
+        if (!odd) return uint8_t(~io.io_inputs[in_p1]);
+        if (!(address & test_select_bit)) return 0xFF;
+        return io.io_inputs[in_test] ? 0x3F : 0xBF;
+    case region_status: return odd ? status_byte() : sound_read_reply();
+    case region_p2: return odd ? 0xFF : uint8_t(~io.io_inputs[in_p2]);
+    case region_system: return odd ? 0xFF : system_byte();
+    default: return 0xFF;
     }
 }
 
 void io_write8(uint32_t address, uint8_t value) {
     bool odd = address & 1;
     switch (address & region_mask) {
-        case region_p1:
-            if (odd) watchdog_kick();
-            break;
-        case region_status:
-            if (!odd) sound_write_command(value);
-            break;
-        case region_system:
-            if ((address & 0x7F) == rtc_control_offset) rtc_control(value);
-            break;
-        case region_latch:
-            if (odd) system_latch(address);
-            break;
-        default: break;
+    case region_p1:
+        if (odd) watchdog_kick();
+        break;
+    case region_status:
+        if (!odd) sound_write_command(value);
+        break;
+    case region_system:
+        if ((address & 0x7F) == rtc_control_offset) rtc_control(value);
+        break;
+    case region_latch:
+        if (odd) system_latch(address);
+        break;
+    default: break;
     }
 }
 
@@ -208,6 +217,4 @@ uint64_t rtc_local_time() {
            uint64_t(t.month & 0xF) << 36 | uint64_t(bcd(year)) << 40;
 }
 
-void rtc_set_time_source(rtc_time_source source) {
-    time_source = source ? source : os_local_time;
-}
+void rtc_set_time_source(rtc_time_source source) { time_source = source ? source : os_local_time; }

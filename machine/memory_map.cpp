@@ -54,13 +54,14 @@ void board_write8(uint32_t a, uint8_t v) {
     if (in_video(a)) video_write_reg(a & ~1u, uint16_t(v * 0x101));
     else if (in_palette(a)) {
         uint16_t w = palette_read(a & ~1u);
-        palette_write(a & ~1u, (a & 1) ? uint16_t((w & 0xFF00) | v) : uint16_t(v << 8 | (w & 0xFF)));
+        palette_write(a & ~1u,
+                      (a & 1) ? uint16_t((w & 0xFF00) | v) : uint16_t(v << 8 | (w & 0xFF)));
     } else if (in_io(a)) io_write8(a, v);
     else if (in_bank_window(a)) bank_register_write(a, v);
 }
 
 constexpr bus_devices board = {board_read8, board_read16, board_write8, board_write16};
 
-}  // namespace
+}   // namespace
 
 void machine_map_devices() { bus_set_devices(&board); }

@@ -42,7 +42,7 @@ constexpr uint32_t reset_banks[4] = {0xF000, 0xE000, 0xC000, 0x8000};
 
 int64_t z80_target() { return cpu.cycles / master_clocks_per_z80_clock; }
 long long video_frame() { return (long long)(cpu.cycles / cycles_per_frame); }
-}  // namespace
+}   // namespace
 
 uint16_t sound_z80_pc() { return z80.pc; }
 
@@ -55,9 +55,9 @@ int sound_init(const uint8_t* game_rom, uint64_t game_rom_size, const uint8_t* s
     game_sound_rom = game_rom;
     game_sound_rom_size = game_rom ? game_rom_size : 0;
     system_sound_rom = system_rom;
-    system_sound_rom_size = !system_rom ? 0
+    system_sound_rom_size = !system_rom                                 ? 0
                             : system_rom_size < system_sound_rom_served ? system_rom_size
-                                                                         : system_sound_rom_served;
+                                                                        : system_sound_rom_served;
     sound_cmd = sound_reply = 0;
     sound_reset();
     return 0;

@@ -38,9 +38,9 @@ constexpr size_t sample_ring_frames = 16384;
 
 struct sample_ring {
     stereo_frame frames[sample_ring_frames];
-    uint64_t ring_read;      // index of the oldest frame held
-    uint64_t ring_count;     // frames held
-    int64_t sample_clock;    // frames generated since start; filled up to z80_time / 72
+    uint64_t ring_read;     // index of the oldest frame held
+    uint64_t ring_count;    // frames held
+    int64_t sample_clock;   // frames generated since start; filled up to z80_time / 72
 };
 
 extern sample_ring sound_ring;

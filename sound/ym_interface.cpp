@@ -14,7 +14,7 @@ int64_t last_trace_frame = -1;
 
 namespace {
 constexpr int64_t trace_every_frames = 60;
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The host interface. Timers A and B, their flags and the Z80 interrupt belong to the sound
@@ -41,7 +41,9 @@ uint8_t varnex_ym::ymfm_external_read(access_class type, uint32_t address) {
 void ym_create(const uint8_t* const* sample_roms, const uint64_t* sample_rom_sizes, int count) {
     if (!ym_instance) ym_instance = new varnex_ym();
     varnex_ym& ym = *ym_instance;
-    ym.region_count = count < 0 ? 0 : count > varnex_ym::max_regions ? varnex_ym::max_regions : count;
+    ym.region_count = count < 0                        ? 0
+                      : count > varnex_ym::max_regions ? varnex_ym::max_regions
+                                                       : count;
     for (int i = 0; i < ym.region_count; i++) {
         ym.regions[i] = sample_roms[i];
         ym.region_sizes[i] = sample_rom_sizes[i];

@@ -33,7 +33,7 @@ int64_t timer_a_period() {
     return timer_a_clocks * (1024 - ta);
 }
 int64_t timer_b_period() { return timer_b_clocks * (256 - ym_mirror.regs[0][0x26]); }
-}  // namespace
+}   // namespace
 
 void ym_sync_timers() {
     while (timer_a_next <= z80_time) {

@@ -25,7 +25,8 @@ struct window {
     uint16_t size;
 };
 // By z80_bank index.
-constexpr window windows[4] = {{0xF000, 0x800}, {0xE000, 0x1000}, {0xC000, 0x2000}, {0x8000, 0x4000}};
+constexpr window windows[4] = {
+    {0xF000, 0x800}, {0xE000, 0x1000}, {0xC000, 0x2000}, {0x8000, 0x4000}};
 
 int window_of(uint16_t a) {
     if (a >= windows[0].start) return 0;
@@ -33,7 +34,7 @@ int window_of(uint16_t a) {
     if (a >= windows[2].start) return 2;
     return 3;
 }
-}  // namespace
+}   // namespace
 
 uint8_t z80_mem_read(void*, uint16_t a) {
     if (a >= ram_start) return z80_ram[a & (z80_ram_size - 1)];

@@ -25,7 +25,7 @@ constexpr uint8_t port_nmi_disable_bit = 0x10;
 
 // The bank number an IN put on the upper address lines.
 uint8_t in_upper_byte(uint16_t port) { return uint8_t(port >> 8); }
-}  // namespace
+}   // namespace
 
 uint8_t z80_port_in(z80_state*, uint16_t port) {
     switch (port & 15) {
@@ -33,35 +33,32 @@ uint8_t z80_port_in(z80_state*, uint16_t port) {
         nmi_pending = 0;
         sound_update_nmi();
         return sound_cmd;
-    case 4:
-        ym_sync_timers();
-        return ym_mirror.timer_flags;
-    case 5:
-        ym_sync_timers();
-        return ym_mirror.regs[0][ym_mirror.addr_latch[0]];
+    case 4: ym_sync_timers(); return ym_mirror.timer_flags;
+    case 5: ym_sync_timers(); return ym_mirror.regs[0][ym_mirror.addr_latch[0]];
     case 6:
         ym_sync_timers();
         sound_fill_ring();
         return ym_read(2);
-    case 7:
-        ym_sync_timers();
-        return 0;
-    case 8: case 9: case 10: case 11: {
+    case 7: ym_sync_timers(); return 0;
+    case 8:
+    case 9:
+    case 10:
+    case 11: {
         int bank = port & 3;
         z80_bank[bank] = in_upper_byte(port) * z80_window_size(bank);
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 void z80_port_out(z80_state*, uint16_t port, uint8_t value) {
     switch (port & 15) {
-    case 0:
-        sound_cmd = 0;
-        break;
-    case 4: case 5: case 6: case 7: {
+    case 0: sound_cmd = 0; break;
+    case 4:
+    case 5:
+    case 6:
+    case 7: {
         ym_sync_timers();
         int bank = (port & 3) >> 1;
         if ((port & 1) == 0) {
@@ -80,10 +77,7 @@ void z80_port_out(z80_state*, uint16_t port, uint8_t value) {
         nmi_enabled = (port & port_nmi_disable_bit) == 0;
         sound_update_nmi();
         break;
-    case 12:
-        sound_reply = value;
-        break;
-    default:
-        break;
+    case 12: sound_reply = value; break;
+    default: break;
     }
 }

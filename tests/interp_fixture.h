@@ -34,8 +34,8 @@ struct interp_machine {
         cpu.read_pages[0x11] = cpu.write_pages[0x11] = page11;
         m68k_init();
         m68k_set_cpu_type(M68K_CPU_TYPE_68000);
-        long_at(25 * 4, handler_level_1);     // autovector of level 1
-        words_at(handler_level_1, {0x4E71, 0x4E71});  // NOP, NOP
+        long_at(25 * 4, handler_level_1);              // autovector of level 1
+        words_at(handler_level_1, {0x4E71, 0x4E71});   // NOP, NOP
     }
     ~interp_machine() {
         memcpy(&cpu, &saved_cpu, sizeof cpu);
@@ -58,4 +58,4 @@ struct interp_machine {
     }
 };
 
-}  // namespace interp_test
+}   // namespace interp_test

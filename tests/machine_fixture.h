@@ -25,8 +25,8 @@ struct test_machine {
         for (uint64_t i = 0; i < system_size; i++) system[i] = uint8_t(i & 1 ? i >> 1 : 'S');
         if (system_size > page_size) system[page_size] = 'T';
         memset(&cpu, 0, sizeof cpu);
-        machine_config c{program.data(), program_size, system.data(), 1, bank_register,
-                         system_size};
+        machine_config c{program.data(), program_size, system.data(), 1,
+                         bank_register,  system_size};
         bus_init(&c);
     }
 };

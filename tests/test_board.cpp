@@ -10,6 +10,7 @@ struct board_environment : ::testing::Environment {
     void SetUp() override { machine_map_devices(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const board = ::testing::AddGlobalTestEnvironment(new board_environment);
+[[maybe_unused]] ::testing::Environment* const board =
+    ::testing::AddGlobalTestEnvironment(new board_environment);
 
-}  // namespace
+}   // namespace

@@ -10,7 +10,11 @@
 
 TEST(MemoryMap, ReadsByRegion) {
     test_machine m;
-    struct { uint32_t address; int expect; const char* shows; } cases[] = {
+    struct {
+        uint32_t address;
+        int expect;
+        const char* shows;
+    } cases[] = {
         {0x000000, 'S', "page 0 starts with the system ROM's vectors"},
         {0x00007F, 0x3F, "the last vector byte is the system ROM's"},
         {0x000080, 0x00, "past the vectors page 0 is the game's"},
@@ -47,21 +51,21 @@ TEST(MemoryMap, WorkRamMirrorsAndRomIsReadOnly) {
 
 TEST(MemoryMap, OddWordsAndLongsAcrossPages) {
     test_machine m;
-    mem_write16(0x100101, 0xA1B2);           // forced to $100100
+    mem_write16(0x100101, 0xA1B2);   // forced to $100100
     EXPECT_EQ(mem_read8(0x100100), 0xA1);
     EXPECT_EQ(mem_read8(0x100101), 0xB2);
     EXPECT_EQ(mem_read16(0x100101), 0xA1B2);
 
     work_ram[0] = 0x11;
     work_ram[1] = 0x22;
-    uint32_t v = mem_read32(0x0FFFFE);       // high word from ROM page 15, low word from work RAM
+    uint32_t v = mem_read32(0x0FFFFE);   // high word from ROM page 15, low word from work RAM
     EXPECT_EQ(v >> 16, uint32_t(mem_read16(0x0FFFFE)));
     EXPECT_EQ(v & 0xFFFF, 0x1122u);
     EXPECT_EQ(mem_read32(0xFFFFFE) & 0xFFFF, uint32_t(mem_read16(0)));   // wraps to $000000
 
     mem_write32(0x10FFFE, 0xCAFEF00D);
     EXPECT_EQ(mem_read16(0x10FFFE), 0xCAFE);
-    EXPECT_EQ(mem_read16(0x110000), 0xF00D);  // the mirror's next page is the same work RAM
+    EXPECT_EQ(mem_read16(0x110000), 0xF00D);   // the mirror's next page is the same work RAM
     EXPECT_EQ(mem_read16(0x100000), 0xF00D);
 }
 
@@ -72,19 +76,19 @@ TEST(MemoryMap, VectorsLatchAndBackupRam) {
     bus_select_vectors(1);
     EXPECT_EQ(mem_read8(0), 'S');
 
-    mem_write8(0xD00000, 0x77);               // locked after init
+    mem_write8(0xD00000, 0x77);   // locked after init
     EXPECT_EQ(mem_read8(0xD00000), backup_ram[0]);
     bus_lock_backup_ram(0);
     mem_write8(0xD00000, 0x77);
-    EXPECT_EQ(mem_read8(0xDF0000), 0x77);     // mirrored through $DFxxxx
+    EXPECT_EQ(mem_read8(0xDF0000), 0x77);   // mirrored through $DFxxxx
     bus_lock_backup_ram(1);
     mem_write8(0xD00000, 0x11);
-    EXPECT_EQ(mem_read8(0xD00000), 0x77);     // reads work while locked
+    EXPECT_EQ(mem_read8(0xD00000), 0x77);   // reads work while locked
 
     mem_write8(0x100000, 0x42);
     bus_lock_backup_ram(0);
     bus_select_vectors(0);
-    bus_reset();                              // a watchdog reset keeps RAM, locks backup RAM
+    bus_reset();   // a watchdog reset keeps RAM, locks backup RAM
     EXPECT_EQ(mem_read8(0x100000), 0x42);
     EXPECT_EQ(mem_read8(0xD00000), 0x77);
     EXPECT_EQ(mem_read8(0), 'S');
@@ -103,21 +107,23 @@ TEST(MemoryMap, NoBackupRamReadsOpenBus) {
 }
 
 TEST(MemoryMap, SmallProgramRomRepeats) {
-    test_machine m(0x40000);                  // 256 KB: four pages
+    test_machine m(0x40000);   // 256 KB: four pages
     EXPECT_EQ(program_page_at(0x040000), 0);
     EXPECT_EQ(program_page_at(0x0F0000), 3);
-    EXPECT_EQ(program_page_at(0x200000), 0);  // the window mirrors the whole image
+    EXPECT_EQ(program_page_at(0x200000), 0);   // the window mirrors the whole image
     EXPECT_EQ(program_page_at(0x2F0000), 3);
-    bank_register_write(0x2FFFFF, 1);         // no banks: ignored
+    bank_register_write(0x2FFFFF, 1);   // no banks: ignored
     EXPECT_EQ(cpu.bank_offset, 0u);
     EXPECT_EQ(program_page_at(0x200000), 0);
 }
 
 // Images that break the page rules are served padded with erased bytes, never past their end.
 TEST(MemoryMap, ShortImagesArePadded) {
-    struct { uint64_t program_size, system_size; } cases[] = {
-        {0x18000, 0x20000},   // a program ROM of one and a half pages
-        {0x500000, 0x100},    // a system ROM of 256 bytes
+    struct {
+        uint64_t program_size, system_size;
+    } cases[] = {
+        {0x18000, 0x20000},             // a program ROM of one and a half pages
+        {0x500000, 0x100},              // a system ROM of 256 bytes
         {0x100000 + 0x8000, 0x20000},   // banks that end mid-page
     };
     for (auto& c : cases) {
@@ -135,7 +141,12 @@ TEST(MemoryMap, ShortImagesArePadded) {
 
 TEST(SlowPaths, BankRegister) {
     test_machine m;
-    struct { uint32_t address; uint32_t value; int page_at_200000; uint32_t offset; } cases[] = {
+    struct {
+        uint32_t address;
+        uint32_t value;
+        int page_at_200000;
+        uint32_t offset;
+    } cases[] = {
         {0x2FFFFF, 3, 16 + 48, 0x300000},   // bank 3 is the image's fifth megabyte
         {0x2FFFEF, 1, 16 + 48, 0x300000},   // outside the default range: ignored
         {0x2FFFF0, 5, 16 + 16, 0x500000},   // 5 shows bank 1 again, the offset keeps 5
@@ -146,7 +157,7 @@ TEST(SlowPaths, BankRegister) {
         EXPECT_EQ(program_page_at(0x200000), c.page_at_200000) << std::hex << c.address;
         EXPECT_EQ(cpu.bank_offset, c.offset);
     }
-    mem_write16(0x2FFFF0, 0x0102);            // a word write: bits 2-0 of its low byte
+    mem_write16(0x2FFFF0, 0x0102);   // a word write: bits 2-0 of its low byte
     EXPECT_EQ(cpu.bank_offset, 0x200000u);
     EXPECT_EQ(program_page_at(0x2F0000), 16 + 32 + 15);
     bus_reset();
@@ -188,8 +199,8 @@ TEST(Recording, LogsReadsAfterAndWritesBefore) {
     EXPECT_EQ(mem_read16(0x100040), 0x1234);
     mem_write8(0x100042, 0x56);
     EXPECT_EQ(mem_read8(0x800001), 0xFF);
-    mem_write8(0x2FFFFF, 2);                  // a bank switch while recording
-    EXPECT_EQ(mem_read8(0x200001), 16 + 32);  // served from the switched saved table
+    mem_write8(0x2FFFFF, 2);                   // a bank switch while recording
+    EXPECT_EQ(mem_read8(0x200001), 16 + 32);   // served from the switched saved table
     const bus_access* log;
     uint64_t n = bus_record_end(&log);
     // clang-format off
@@ -228,7 +239,7 @@ TEST(Recording, LatchesChangeTheSavedTablesAndTheLogGrows) {
     mem_write8(0xD00005, 9);
     EXPECT_EQ(mem_read8(0xD00005), 9);
 
-    bus_record_begin();                       // a new recording reuses the log from the start
+    bus_record_begin();   // a new recording reuses the log from the start
     mem_read8(0x100000);
     EXPECT_EQ(bus_record_end(&log), 1u);
 }
@@ -240,7 +251,7 @@ TEST(Recording, PeekHasNoSideEffects) {
     EXPECT_EQ(bus_peek16(0x300000), 0xFFFF);
     EXPECT_EQ(bus_peek16(0x3C0000), 0xFFFF);
     const bus_access* log;
-    EXPECT_EQ(bus_record_end(&log), 1u);      // only the mem_read16 above was logged
+    EXPECT_EQ(bus_record_end(&log), 1u);   // only the mem_read16 above was logged
     EXPECT_EQ(bus_peek16(0x2FFFF0), mem_read16(0x2FFFF0));
 }
 

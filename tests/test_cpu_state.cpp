@@ -28,10 +28,15 @@ TEST(StatusRegister, SplitsAndSwapsStacks) {
 }
 
 TEST(ExceptionEntry, FramesFromBothModes) {
-    struct { uint8_t s; uint32_t a7, other; uint32_t frame_at, a7_after, other_after; } cases[] = {
+    struct {
+        uint8_t s;
+        uint32_t a7, other;
+        uint32_t frame_at, a7_after, other_after;
+    } cases[] = {
         {0, 0x10F000, 0x10E000, 0x10DFFA, 0x10DFFA, 0x10F000},   // user: on the supervisor stack
         {1, 0x10E000, 0x10F000, 0x10DFFA, 0x10DFFA, 0x10F000},   // supervisor: on A7
-        {1, 0x10E001, 0x10F000, 0x10DFFA, 0x10DFFB, 0x10F000},   // odd A7: words at the even addresses
+        {1, 0x10E001, 0x10F000, 0x10DFFA, 0x10DFFB,
+         0x10F000},   // odd A7: words at the even addresses
     };
     for (auto& c : cases) {
         test_machine m;
@@ -59,7 +64,7 @@ TEST(ExceptionEntry, FramesFromBothModes) {
 
 TEST(ExceptionEntry, VectorKeepsItsUpperByte) {
     test_machine m;
-    m.program[0x10] = 0xAB;    // vector 4 = $AB00xxxx, through a fresh bus on the edited image
+    m.program[0x10] = 0xAB;   // vector 4 = $AB00xxxx, through a fresh bus on the edited image
     machine_config c{m.program.data(), m.program.size(), m.system.data(), 1, 0, m.system.size()};
     bus_init(&c);
     bus_select_vectors(0);
@@ -71,8 +76,14 @@ TEST(ExceptionEntry, VectorKeepsItsUpperByte) {
 
 TEST(Reset, LoadsVectorsAndKeepsClocks) {
     test_machine m;
-    m.system[0] = 0x00; m.system[1] = 0x10; m.system[2] = 0xF3; m.system[3] = 0x00;
-    m.system[4] = 0x00; m.system[5] = 0xC0; m.system[6] = 0x04; m.system[7] = 0x00;
+    m.system[0] = 0x00;
+    m.system[1] = 0x10;
+    m.system[2] = 0xF3;
+    m.system[3] = 0x00;
+    m.system[4] = 0x00;
+    m.system[5] = 0xC0;
+    m.system[6] = 0x04;
+    m.system[7] = 0x00;
     machine_config c{m.program.data(), m.program.size(), m.system.data(), 1, 0, m.system.size()};
     bus_init(&c);
     cpu.cycles = 5000;

@@ -13,8 +13,7 @@ static bool frame_line(const std::string& s, std::string* name, std::string* fil
     *name = s.substr(2, gap - 2);
     *file = s.substr(gap + 2, colon - gap - 2);
     std::string number = s.substr(colon + 1);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-        return false;
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
     *line = std::stoi(number);
     return true;
 }

@@ -25,8 +25,7 @@ struct demo_sound {
         sound_select_system_rom(0);
         // The ring keeps its frames across resets: drop whatever an earlier run left in it.
         std::vector<stereo_frame> old(4096);
-        while (sound_take_samples(old.data(), old.size()) > 0) {
-        }
+        while (sound_take_samples(old.data(), old.size()) > 0) {}
     }
     // Runs whole video frames, returning the left side of what the ring gave.
     std::vector<int32_t> frames(int n) {
@@ -52,7 +51,7 @@ TEST(DemoSound, EachSoundTheDemoPlaysIsHeard) {
     // tune 1, sweep, ADPCM-A 0, noise, ADPCM-A 4, ADPCM-B 0, tune 2, tune 0
     for (uint8_t cmd : {0x21, 0x30, 0x40, 0x31, 0x44, 0x60, 0x22, 0x20}) {
         demo_sound d;
-        double before = rms(d.frames(30));              // the program starts up: silence
+        double before = rms(d.frames(30));   // the program starts up: silence
         sound_write_command(cmd);
         double during = rms(d.frames(20));
         EXPECT_LT(before, 50.0) << std::hex << (int)cmd;
@@ -77,4 +76,4 @@ TEST(DemoSound, TheHeldStringNotePlaysAt220Hz) {
     EXPECT_NEAR(55555.0 / best_lag, 220.0, 2.0);
 }
 
-}  // namespace
+}   // namespace

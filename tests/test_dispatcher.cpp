@@ -17,8 +17,8 @@ namespace {
 constexpr uint32_t vblank_handler = 0x000800;
 constexpr uint32_t timer_handler = 0x000900;
 
-std::vector<uint8_t> rom;           // guest order
-std::vector<uint32_t> calls;        // entry PCs in call order
+std::vector<uint8_t> rom;      // guest order
+std::vector<uint32_t> calls;   // entry PCs in call order
 int64_t handler_entry_cycles;
 
 void put32(uint32_t a, uint32_t v) {
@@ -167,8 +167,8 @@ TEST_F(Dispatcher, InterruptEnteredBetweenRoutinesWithItsFrame) {
     // User mode with trace set: the entry switches to the supervisor stack.
     cpu.flag_s = 0;
     cpu.flag_t = 1;
-    cpu.a_regs[7] = 0x10E000;     // user stack
-    cpu.other_sp = 0x10F000;      // supervisor stack
+    cpu.a_regs[7] = 0x10E000;   // user stack
+    cpu.other_sp = 0x10F000;    // supervisor stack
     cpu.flag_x = 1, cpu.flag_c = 1;
     cpu.pc = 0x1000;
     irq_pending = irq_vblank_bit;
@@ -274,14 +274,15 @@ TEST_F(Dispatcher, BankedWindowRule) {
 // The interpreter fallback runs code without a routine one instruction at a time; a jump
 // (a step backwards or more than 10 bytes forward) inside the stretch is a missed entry.
 TEST_F(Dispatcher, FallbackStepsUntilARoutineAndRecordsTheJumps) {
-    put_words(&rom[0x5000], {
-        0x600A,                                   // $5000 BRA.S $500C: 12 bytes on, a jump
-        0x4EF9, 0x0000, 0x2000,                   // $5002 JMP $2000: a routine stands there
-        0x4E71, 0x4E71,                           // $5008 (never run)
-        0x23FC, 0x0000, 0x0001, 0x0010, 0x0000,   // $500C MOVE.L #1,$100000: 10 bytes on
-        0x4E71,                                   // $5016 NOP
-        0x60E8,                                   // $5018 BRA.S $5002: backwards
-    });
+    put_words(&rom[0x5000],
+              {
+                  0x600A,                   // $5000 BRA.S $500C: 12 bytes on, a jump
+                  0x4EF9, 0x0000, 0x2000,   // $5002 JMP $2000: a routine stands there
+                  0x4E71, 0x4E71,           // $5008 (never run)
+                  0x23FC, 0x0000, 0x0001, 0x0010, 0x0000,   // $500C MOVE.L #1,$100000: 10 bytes on
+                  0x4E71,                                   // $5016 NOP
+                  0x60E8,                                   // $5018 BRA.S $5002: backwards
+              });
     cpu.pc = 0x5000;
     exec_run(2000);
     EXPECT_EQ(mem_read32(0x100000), 1u);
@@ -335,12 +336,13 @@ TEST_F(Dispatcher, InterpreterOnlyRunsSlicesAndRecordsNothing) {
 // ends the running slice after that instruction; an acknowledge re-posts the level.
 TEST_F(Dispatcher, TimerArmedInsideASliceEndsIt) {
     video_reset();
-    put_words(&rom[0x7100], {
-        0x33FC, timer_arm_on_reload, 0x003C, 0x0006,   // MOVE.W #arm-on-reload,$3C0006
-        0x33FC, 0x0000, 0x003C, 0x0008,                // MOVE.W #0,$3C0008
-        0x33FC, 100, 0x003C, 0x000A,                   // MOVE.W #100,$3C000A: arms
-        0x60FE,                                        // BRA.S *
-    });
+    put_words(&rom[0x7100],
+              {
+                  0x33FC, timer_arm_on_reload, 0x003C, 0x0006,   // MOVE.W #arm-on-reload,$3C0006
+                  0x33FC, 0x0000, 0x003C, 0x0008,                // MOVE.W #0,$3C0008
+                  0x33FC, 100, 0x003C, 0x000A,                   // MOVE.W #100,$3C000A: arms
+                  0x60FE,                                        // BRA.S *
+              });
     exec_init(table, sizeof table / sizeof table[0], 1);
     cpu.pc = 0x7100;
     exec_run(1000000);
@@ -354,11 +356,12 @@ TEST_F(Dispatcher, TimerArmedInsideASliceEndsIt) {
 
 TEST_F(Dispatcher, AcknowledgeInsideTheInterpreterRepostsTheLevel) {
     video_reset();
-    put_words(&rom[0x7200], {
-        0x33FC, 0x0002, 0x003C, 0x000C,   // MOVE.W #2,$3C000C: the timer request is done
-        0x46FC, 0x2000,                   // MOVE.W #$2000,SR
-        0x60FE,                           // BRA.S *
-    });
+    put_words(&rom[0x7200],
+              {
+                  0x33FC, 0x0002, 0x003C, 0x000C,   // MOVE.W #2,$3C000C: the timer request is done
+                  0x46FC, 0x2000,                   // MOVE.W #$2000,SR
+                  0x60FE,                           // BRA.S *
+              });
     exec_init(table, sizeof table / sizeof table[0], 1);
     cpu.int_mask = 7;
     irq_pending = irq_timer_bit | irq_vblank_bit;
@@ -395,4 +398,4 @@ TEST_F(Dispatcher, RoutineEnteredAtAnAddressItDoesNotContain) {
     EXPECT_DEATH(exec_run(100), "entered at \\$C20400, which it does not contain");
 }
 
-}  // namespace
+}   // namespace

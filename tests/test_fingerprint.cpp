@@ -7,8 +7,14 @@
 
 TEST(Fingerprint, EveryByteThatIsTranslatedCounts) {
     std::vector<uint8_t> program(0x100003, 0x4E), system(0x30000, 0x71);
-    const uint64_t base = translation_fingerprint(program.data(), program.size(), system.data(), system.size());
-    struct { bool in_system; size_t at; bool counts; const char* shows; } cases[] = {
+    const uint64_t base =
+        translation_fingerprint(program.data(), program.size(), system.data(), system.size());
+    struct {
+        bool in_system;
+        size_t at;
+        bool counts;
+        const char* shows;
+    } cases[] = {
         {false, 0, true, "the first program byte"},
         {false, 0xFFFF0, true, "a byte inside a 64-bit word"},
         {false, 0x100002, true, "a byte of the tail past the last whole word"},
@@ -19,11 +25,15 @@ TEST(Fingerprint, EveryByteThatIsTranslatedCounts) {
     for (auto& c : cases) {
         std::vector<uint8_t>& v = c.in_system ? system : program;
         v[c.at] ^= 0x01;
-        uint64_t h = translation_fingerprint(program.data(), program.size(), system.data(), system.size());
+        uint64_t h =
+            translation_fingerprint(program.data(), program.size(), system.data(), system.size());
         EXPECT_EQ(h != base, c.counts) << c.shows;
         v[c.at] ^= 0x01;
     }
-    EXPECT_EQ(translation_fingerprint(program.data(), program.size(), system.data(), system.size()), base);
-    EXPECT_NE(translation_fingerprint(program.data(), program.size() - 1, system.data(), system.size()), base)
+    EXPECT_EQ(translation_fingerprint(program.data(), program.size(), system.data(), system.size()),
+              base);
+    EXPECT_NE(
+        translation_fingerprint(program.data(), program.size() - 1, system.data(), system.size()),
+        base)
         << "a shorter image";
 }

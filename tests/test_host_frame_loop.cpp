@@ -50,11 +50,11 @@ TEST_F(FrameLoop, WatchdogResetsAfterItsPeriodWithoutKicks) {
     EXPECT_EQ(irq_pending, irq_reset_bit);
     irq_pending = 0;
     run_until(1622014);
-    EXPECT_EQ(irq_pending, 0);                 // not yet
+    EXPECT_EQ(irq_pending, 0);   // not yet
     run_until(2000000);
-    EXPECT_EQ(irq_pending, irq_reset_bit);     // reset at 1,622,015 ...
-    EXPECT_EQ(watchdog_deadline, 2 * 1622015); // ... which set the next deadline
-    EXPECT_GE(cpu.cycles, 2000000);            // and the clock went on
+    EXPECT_EQ(irq_pending, irq_reset_bit);       // reset at 1,622,015 ...
+    EXPECT_EQ(watchdog_deadline, 2 * 1622015);   // ... which set the next deadline
+    EXPECT_GE(cpu.cycles, 2000000);              // and the clock went on
     EXPECT_EQ(cpu.int_mask, 7);
     EXPECT_EQ(cpu.flag_s, 1);
 }

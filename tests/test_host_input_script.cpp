@@ -57,8 +57,8 @@ TEST(InputScript, LinesAndTheFramesTheyCover) {
 
 TEST(InputScript, ButtonNamesSetTheirBytes) {
     ASSERT_EQ(load_script("100 a+b+start\n"
-                          "100 up down\n"        // only the first word counts
-                          "100 p2left++p2d\n"    // empty parts are skipped
+                          "100 up down\n"       // only the first word counts
+                          "100 p2left++p2d\n"   // empty parts are skipped
                           "100 +right+\n"
                           "100 start2+select+coin+coin2+service+test+c+d\n"),
               0);
@@ -78,7 +78,7 @@ TEST(InputScript, ButtonNamesSetTheirBytes) {
 TEST(InputScript, ItemsOrIntoTheFrameAndLeaveTheSecondSelect) {
     ASSERT_EQ(load_script("10 left\n10 right\n"), 0);
     input_state s = {};
-    s.p1 = 0x10;       // a key held in the window
+    s.p1 = 0x10;   // a key held in the window
     s.select2 = 1;
     input_script_apply(12, &s);
     EXPECT_EQ(s.p1, 0x10 | 0x04 | 0x08);

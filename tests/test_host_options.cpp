@@ -47,11 +47,33 @@ TEST(Options, Defaults) {
 }
 
 TEST(Options, EveryOptionSetsItsField) {
-    parsed p = parse({"--rom-path", "r", "--bios-path", "b", "--bios", "x.bin", "--headless",
-                      "--record", "o.mp4", "--frames", "12", "--input", "s.txt", "--interp",
-                      "--verify", "--dump-misses", "m.txt", "--scale", "2x", "--fullscreen",
-                      "--wav", "a.wav", "--mute", "--screenshot", "100:C:\\shots\\a.png",
-                      "--screenshot", "x:b.png"});
+    parsed p = parse({"--rom-path",
+                      "r",
+                      "--bios-path",
+                      "b",
+                      "--bios",
+                      "x.bin",
+                      "--headless",
+                      "--record",
+                      "o.mp4",
+                      "--frames",
+                      "12",
+                      "--input",
+                      "s.txt",
+                      "--interp",
+                      "--verify",
+                      "--dump-misses",
+                      "m.txt",
+                      "--scale",
+                      "2x",
+                      "--fullscreen",
+                      "--wav",
+                      "a.wav",
+                      "--mute",
+                      "--screenshot",
+                      "100:C:\\shots\\a.png",
+                      "--screenshot",
+                      "x:b.png"});
     ASSERT_EQ(p.result, 0);
     const runtime_options& o = p.o;
     EXPECT_STREQ(o.rom_path, "r");
@@ -113,15 +135,14 @@ TEST(Options, ValuesAndOverrides) {
     }
 }
 
-static const char usage_first_lines[] =
-    "usage: halvorn [options]\n"
-    "  --rom-path DIR        game ROM files (default: roms)\n";
+static const char usage_first_lines[] = "usage: halvorn [options]\n"
+                                        "  --rom-path DIR        game ROM files (default: roms)\n";
 
 TEST(Options, NumbersPastAnIntStandAtItsEnd) {
     parsed p = parse({"--scale", "4294967298", "--screenshot", "4294967296:a.png"});
     ASSERT_EQ(p.result, 0);
-    EXPECT_EQ(p.o.scale, INT_MAX);                 // not 2: the window is refused as too large
-    EXPECT_EQ(p.o.screenshots[0].frame, INT_MAX);  // not frame 0
+    EXPECT_EQ(p.o.scale, INT_MAX);                  // not 2: the window is refused as too large
+    EXPECT_EQ(p.o.screenshots[0].frame, INT_MAX);   // not frame 0
 }
 
 TEST(Options, ErrorsPrintTheUsage) {
@@ -159,24 +180,23 @@ TEST(Options, UsageTextIsExact) {
     testing::internal::CaptureStderr();
     print_usage("prog");
     std::string text = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(text,
-              "usage: prog [options]\n"
-              "  --rom-path DIR        game ROM files (default: roms)\n"
-              "  --bios-path DIR       system ROM files (default: the ROM path)\n"
-              "  --bios FILE           system ROM (default: sysprog-a.bin, KZQ Asia/Europe)\n"
-              "  --headless            no window; run as fast as possible\n"
-              "  --record FILE.mp4     pipe frames to ffmpeg\n"
-              "  --frames N            stop after N frames\n"
-              "  --screenshot N:FILE   save frame N as PNG (repeatable)\n"
-              "  --input FILE          scripted input (see docs/running.md)\n"
-              "  --interp              run everything in the interpreter\n"
-              "  --verify              re-run every recompiled block in the interpreter and "
-              "compare\n"
-              "  --dump-misses FILE    write interpreted entry points for the recompiler\n"
-              "  --scale N             window scale (default 3)\n"
-              "  --fullscreen          fullscreen, 4:3 letterboxed\n"
-              "  --wav FILE            write the audio to a WAV file\n"
-              "  --mute                no sound from the window\n");
+    EXPECT_EQ(text, "usage: prog [options]\n"
+                    "  --rom-path DIR        game ROM files (default: roms)\n"
+                    "  --bios-path DIR       system ROM files (default: the ROM path)\n"
+                    "  --bios FILE           system ROM (default: sysprog-a.bin, KZQ Asia/Europe)\n"
+                    "  --headless            no window; run as fast as possible\n"
+                    "  --record FILE.mp4     pipe frames to ffmpeg\n"
+                    "  --frames N            stop after N frames\n"
+                    "  --screenshot N:FILE   save frame N as PNG (repeatable)\n"
+                    "  --input FILE          scripted input (see docs/running.md)\n"
+                    "  --interp              run everything in the interpreter\n"
+                    "  --verify              re-run every recompiled block in the interpreter and "
+                    "compare\n"
+                    "  --dump-misses FILE    write interpreted entry points for the recompiler\n"
+                    "  --scale N             window scale (default 3)\n"
+                    "  --fullscreen          fullscreen, 4:3 letterboxed\n"
+                    "  --wav FILE            write the audio to a WAV file\n"
+                    "  --mute                no sound from the window\n");
 }
 
 TEST(OptionsDeathTest, HelpExitsWithZeroOnceEarlierArgumentsPass) {
@@ -184,8 +204,8 @@ TEST(OptionsDeathTest, HelpExitsWithZeroOnceEarlierArgumentsPass) {
         runtime_options o;
         parse_options(int(argv.size()), const_cast<char**>(argv.data()), &o);
     };
-    EXPECT_EXIT(parse_plain({"halvorn", "--headless", "-h", "stray"}),
-                testing::ExitedWithCode(0), "usage: halvorn");
+    EXPECT_EXIT(parse_plain({"halvorn", "--headless", "-h", "stray"}), testing::ExitedWithCode(0),
+                "usage: halvorn");
     EXPECT_EXIT(parse_plain({"halvorn", "--help"}), testing::ExitedWithCode(0), "usage: halvorn");
     parsed p = parse({"stray", "--help"});   // the error comes first
     EXPECT_EQ(p.result, -1);

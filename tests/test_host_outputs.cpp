@@ -27,8 +27,7 @@ TEST(Png, FrameBufferScreenshotDecodesToItsPixels) {
     ASSERT_EQ(file.size(), 215347u);
     // IHDR data and the IEND chunk, byte for byte.
     EXPECT_EQ(file.substr(16, 13), std::string("\0\0\x01\x40\0\0\0\xE0\x08\x02\0\0\0", 13));
-    EXPECT_EQ(file.substr(file.size() - 12),
-              std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
+    EXPECT_EQ(file.substr(file.size() - 12), std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
     unsigned w = 0, h = 0;
     std::vector<uint8_t> rgb = decode_png(path, &w, &h);
     ASSERT_EQ(w, 320u);
@@ -129,7 +128,8 @@ TEST(Wav, UnwritablePathIsAnError) {
     frontend = {};
     testing::internal::CaptureStderr();
     EXPECT_EQ(wav_open("/nonexistent/dir/a.wav"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write /nonexistent/dir/a.wav\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "error: cannot write /nonexistent/dir/a.wav\n");
 }
 
 // Samples that cannot be written close the file at once with a line that names it and says
@@ -140,7 +140,8 @@ TEST(Wav, AWriteErrorClosesTheFileAndIsReported) {
     ASSERT_EQ(wav_open("/dev/full"), 0);   // the header is still in the stream's buffer
     std::vector<stereo_frame> frames(4096);
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 4 && !frontend.wav_failed; i++) frontend_audio(frames.data(), frames.size());
+    for (int i = 0; i < 4 && !frontend.wav_failed; i++)
+        frontend_audio(frames.data(), frames.size());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "error: cannot write /dev/full: No space left on device\n");
     EXPECT_EQ(frontend.wav_failed, 1);
@@ -183,7 +184,8 @@ TEST_F(Recorder, GetsItsArgumentsUnchangedAndOneRawRecordPerFrame) {
     EXPECT_EQ(read_file(dir + "/args"),
               "-loglevel\nerror\n-y\n-f\nrawvideo\n-pix_fmt\nbgra\n-s\n320x224\n-r\n59.185606\n"
               "-i\n-\n-vf\nscale=640:448:flags=neighbor\n-c:v\nlibx264\n-pix_fmt\nyuv420p\n"
-              "-crf\n18\n" + out + "\n");
+              "-crf\n18\n" +
+                  out + "\n");
     std::string stream = read_file(dir + "/stream");
     ASSERT_EQ(stream.size(), 2u * 286720u);
     // B, G, R, 0xFF per pixel, rows from the top.

@@ -74,8 +74,8 @@ TEST_F(Roms, ReadRomFileRefusesWhatIsNotARegularFile) {
 
 TEST_F(Roms, ProgramImageFollowsTheLayout) {
     game_descriptor g = small_game();
-    put("p1.bin", "ABCDEFGH");          // longer than its span: only ABCD used
-    put("p2.bin", "..vwxyz");           // exactly src_offset + length bytes
+    put("p1.bin", "ABCDEFGH");   // longer than its span: only ABCD used
+    put("p2.bin", "..vwxyz");    // exactly src_offset + length bytes
     uint8_t* image = load_program_rom(dir.c_str(), &g);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(image), 16),
@@ -86,7 +86,7 @@ TEST_F(Roms, ProgramImageFollowsTheLayout) {
 TEST_F(Roms, ProgramImageRefusesShortFiles) {
     game_descriptor g = small_game();
     put("p1.bin", "ABCD");
-    put("p2.bin", "..vwxy");            // one byte short of its span
+    put("p2.bin", "..vwxy");   // one byte short of its span
     testing::internal::CaptureStderr();
     EXPECT_EQ(load_program_rom(dir.c_str(), &g), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -117,8 +117,8 @@ TEST_F(Roms, SpritePairFailures) {
     struct {
         const char* s1;   // nullptr: file missing
         const char* s2;
-        const char* messages;   // files named by "cannot open", in order
-        const char* size_fault;  // the line that names a pair of the wrong sizes
+        const char* messages;     // files named by "cannot open", in order
+        const char* size_fault;   // the line that names a pair of the wrong sizes
     } cases[] = {
         {nullptr, "bdfh", "s1.bin ", ""},
         {nullptr, nullptr, "s1.bin s2.bin ", ""},

@@ -18,8 +18,8 @@ TEST(Runtime, ScriptedInputsReachTheGame) {
                        "110 coin          # frames 110-115 only\n"
                        "119 right\n");
     std::string dir = rom_dir();
-    std::vector<std::string> args = {"halvorn", "--rom-path", dir, "--headless", "--frames",
-                                     "120", "--input", script};
+    std::vector<std::string> args = {"halvorn",  "--rom-path", dir,       "--headless",
+                                     "--frames", "120",        "--input", script};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

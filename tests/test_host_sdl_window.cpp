@@ -51,17 +51,15 @@ TEST(SdlRules, AudioQueueSilenceAndDrop) {
     for (auto& c : cases) {
         uint32_t silence = 99;
         EXPECT_EQ(sdl_audio_plan(c.queued, &silence), c.queue) << c.queued;
-        if (c.queue) {
-            EXPECT_EQ(silence, c.silence) << c.queued;
-        }
+        if (c.queue) { EXPECT_EQ(silence, c.silence) << c.queued; }
     }
 }
 
 TEST(SdlRules, PacingWaitsCatchesUpAndDropsABacklog) {
-    const uint64_t freq = 1000000;                    // a microsecond counter
-    const uint64_t period = uint64_t(freq / 59.185606);  // 16,896
+    const uint64_t freq = 1000000;                        // a microsecond counter
+    const uint64_t period = uint64_t(freq / 59.185606);   // 16,896
     uint64_t next = 0;
-    EXPECT_EQ(sdl_pace(&next, 0, freq), 16u);         // 16.9 ms ahead: 16 whole ms
+    EXPECT_EQ(sdl_pace(&next, 0, freq), 16u);   // 16.9 ms ahead: 16 whole ms
     EXPECT_EQ(next, period);
     // 50 ms late: no wait, and the deadline keeps its step so later frames catch up.
     next = 0;
@@ -84,10 +82,9 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", nullptr};
-        int rc = posix_spawnp(&xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv),
-                              environ);
+        const char* argv[] = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                              "1280x1024x24", "-nolisten",  "tcp", nullptr};
+        int rc = posix_spawnp(&xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         ASSERT_EQ(rc, 0) << "Xvfb not found";
@@ -106,8 +103,8 @@ public:
     // A window manager, for what a desktop does on a fullscreen request.
     void start_window_manager() {
         const char* wm_argv[] = {"openbox", "--sm-disable", nullptr};
-        ASSERT_EQ(posix_spawnp(&wm, "openbox", nullptr, nullptr, const_cast<char**>(wm_argv),
-                               environ), 0)
+        ASSERT_EQ(
+            posix_spawnp(&wm, "openbox", nullptr, nullptr, const_cast<char**>(wm_argv), environ), 0)
             << "openbox not found";
         // Ready once it takes a window of ours under its frame.
         ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
@@ -151,12 +148,13 @@ public:
         XGetWindowAttributes(x, x11_window(), &attr);
         *w = attr.width;
         *h = attr.height;
-        XImage* img = XGetImage(x, x11_window(), 0, 0, unsigned(*w), unsigned(*h), AllPlanes,
-                                ZPixmap);
+        XImage* img =
+            XGetImage(x, x11_window(), 0, 0, unsigned(*w), unsigned(*h), AllPlanes, ZPixmap);
         std::vector<uint32_t> px;
         if (!img) return px;
         for (int yy = 0; yy < *h; yy++)
-            for (int xx = 0; xx < *w; xx++) px.push_back(uint32_t(XGetPixel(img, xx, yy)) & 0xFFFFFF);
+            for (int xx = 0; xx < *w; xx++)
+                px.push_back(uint32_t(XGetPixel(img, xx, yy)) & 0xFFFFFF);
         XDestroyImage(img);
         return px;
     }
@@ -164,9 +162,7 @@ public:
         std::string cmd = "timeout 10 xdotool " + args;
         ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
     }
-    void focus() {
-        xdotool("windowfocus --sync " + std::to_string(x11_window()));
-    }
+    void focus() { xdotool("windowfocus --sync " + std::to_string(x11_window())); }
     // The first frame, then one that presents the picture; the window's pixels after it.
     std::vector<uint32_t> show(const std::vector<uint32_t>& pic, int* w, int* h) {
         input_state in;
@@ -210,8 +206,8 @@ static std::vector<uint32_t> test_picture() {
     std::vector<uint32_t> p(screen_width * screen_height);
     for (int y = 0; y < screen_height; y++)
         for (int x = 0; x < screen_width; x++)
-            p[size_t(y) * screen_width + x] =
-                0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y) << 8 | uint32_t((x * y) & 0xFF);
+            p[size_t(y) * screen_width + x] = 0xFF000000u | uint32_t(x & 0xFF) << 16 |
+                                              uint32_t(y) << 8 | uint32_t((x * y) & 0xFF);
     return p;
 }
 
@@ -226,7 +222,8 @@ TEST_F(SdlWindow, ShowsTheFrameBufferScaled) {
     int wrong = 0;
     for (int yy = 0; yy < h; yy++)
         for (int xx = 0; xx < w; xx++)
-            if (shot[size_t(yy) * w + xx] != (pic[size_t(yy / 2) * screen_width + xx / 2] & 0xFFFFFF))
+            if (shot[size_t(yy) * w + xx] !=
+                (pic[size_t(yy / 2) * screen_width + xx / 2] & 0xFFFFFF))
                 wrong++;
     EXPECT_EQ(wrong, 0);
 }
@@ -277,7 +274,9 @@ static void fullscreen_round_trip(SdlWindow& t, int fs_w, int fs_h) {
     EXPECT_EQ(t.wait_for_size(fs_w, fs_h), "");
     expect_white_picture(t, covers);
     t.focus();
-    struct { int fullscreen, w, h; } steps[] = {{0, 640, 448}, {1, fs_w, fs_h}, {0, 640, 448}};
+    struct {
+        int fullscreen, w, h;
+    } steps[] = {{0, 640, 448}, {1, fs_w, fs_h}, {0, 640, 448}};
     for (auto& step : steps) {
         SCOPED_TRACE(step.fullscreen ? "to fullscreen" : "to the window");
         t.xdotool("key F11");
@@ -307,7 +306,7 @@ TEST_F(SdlWindow, KeyboardTable) {
     focus();
     struct {
         const char* key;
-        int byte;        // offset in input_state
+        int byte;   // offset in input_state
         uint8_t value;
     } cases[] = {
         {"Up", 0, 0x01}, {"Down", 0, 0x02}, {"Left", 0, 0x04}, {"Right", 0, 0x08},
@@ -402,7 +401,7 @@ TEST_F(SdlWindow, GamepadSlotsAndControls) {
 
     // Player 1: buttons and the stick against its threshold.
     struct {
-        int button;          // -1: none
+        int button;   // -1: none
         int axis;
         int16_t value;
         uint8_t p1, start, select, coin;
@@ -420,8 +419,8 @@ TEST_F(SdlWindow, GamepadSlotsAndControls) {
         {-1, SDL_CONTROLLER_AXIS_LEFTX, 12000, 0, 0, 0, 0},
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "button " << c.button << " axis " << c.axis << " "
-                                        << c.value);
+        SCOPED_TRACE(testing::Message()
+                     << "button " << c.button << " axis " << c.axis << " " << c.value);
         if (c.button >= 0) SDL_JoystickSetVirtualButton(j1, c.button, 1);
         else SDL_JoystickSetVirtualAxis(j1, c.axis, c.value);
         ASSERT_TRUE(frame(&in));
@@ -504,6 +503,7 @@ TEST_F(SdlWindow, PacingHoldsTheFrameRate) {
     ASSERT_EQ(sdl_init("Steelwind Clash", 1, 0), 0);
     input_state in;
     for (int i = 0; i < 30; i++) ASSERT_TRUE(frame(&in));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 30 / 59.185606 - 0.001);   // never faster than the machine
 }

@@ -13,7 +13,7 @@
 #include "tests/test_support.h"
 #include "video/video.h"
 
-constexpr int64_t longest_instruction = 200;     // cycles, above any 68000 instruction's
+constexpr int64_t longest_instruction = 200;    // cycles, above any 68000 instruction's
 constexpr uint32_t sys_boots_offset = 0xFF0C;   // SYS_BOOTS: system program starts
 
 static uint32_t sys_boots() {
@@ -24,8 +24,7 @@ static uint32_t sys_boots() {
 // Loads the ROM set, lets patch change the program image, starts the machine interpreted.
 static void start(void (*patch)(uint8_t* program, uint64_t size)) {
     std::string dir = rom_dir();
-    const char* argv[] = {"halvorn", "--rom-path", dir.c_str(), "--headless", "--interp",
-                          nullptr};
+    const char* argv[] = {"halvorn", "--rom-path", dir.c_str(), "--headless", "--interp", nullptr};
     static runtime_options o;
     ASSERT_EQ(parse_options(5, const_cast<char**>(argv), &o), 0);
     static loaded_roms roms;

@@ -51,7 +51,7 @@ TEST(InterpBridge, InterruptFromUserModeSwitchesToTheSupervisorStack) {
     interp_sync_to();
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_USP), user_stack);
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_ISP), supervisor_stack);
-    EXPECT_EQ(m68k_execute(1), 44 + 4);  // the interrupt at entry, then the handler's NOP
+    EXPECT_EQ(m68k_execute(1), 44 + 4);   // the interrupt at entry, then the handler's NOP
     interp_sync_from();
 
     EXPECT_EQ(cpu.flag_s, 1);
@@ -59,9 +59,9 @@ TEST(InterpBridge, InterruptFromUserModeSwitchesToTheSupervisorStack) {
     EXPECT_EQ(cpu.a_regs[7], supervisor_stack - 6);
     EXPECT_EQ(cpu.other_sp, user_stack);
     EXPECT_EQ(cpu.pc, handler_level_1 + 2);
-    EXPECT_EQ(mem_read16(supervisor_stack - 6), 0x0000);  // the old SR
+    EXPECT_EQ(mem_read16(supervisor_stack - 6), 0x0000);   // the old SR
     EXPECT_EQ(mem_read32(supervisor_stack - 4), code);
-    EXPECT_EQ(irq_pending, irq_vblank_bit);  // the request stays for the program to clear
+    EXPECT_EQ(irq_pending, irq_vblank_bit);   // the request stays for the program to clear
 }
 
 TEST(InterpBridge, StopState) {
@@ -71,18 +71,18 @@ TEST(InterpBridge, StopState) {
     cpu.a_regs[7] = supervisor_stack;
     cpu.pc = code;
     cpu.stopped = 1;
-    irq_pending = irq_vblank_bit;  // not above the mask
+    irq_pending = irq_vblank_bit;   // not above the mask
 
     interp_sync_to();
     EXPECT_EQ(interp_is_stopped(), 1);
-    EXPECT_EQ(m68k_execute(500), 500);  // the whole budget, nothing run
+    EXPECT_EQ(m68k_execute(500), 500);   // the whole budget, nothing run
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), code);
     interp_sync_from();
     EXPECT_EQ(cpu.stopped, 1);
 
     // STOP run by the interpreter comes back as stopped, the PC after it.
     cpu.stopped = 0;
-    m.words_at(code, {0x4E72, 0x2700});  // STOP #$2700
+    m.words_at(code, {0x4E72, 0x2700});   // STOP #$2700
     EXPECT_EQ(m.step(3), 4);
     EXPECT_EQ(cpu.stopped, 1);
     EXPECT_EQ(cpu.pc, code + 4);
@@ -90,7 +90,7 @@ TEST(InterpBridge, StopState) {
     // A STOP whose new mask admits the posted level takes the interrupt at once.
     cpu.pc = code;
     cpu.stopped = 0;
-    m.words_at(code, {0x4E72, 0x2000});  // STOP #$2000
+    m.words_at(code, {0x4E72, 0x2000});   // STOP #$2000
     m.step(1);
     EXPECT_EQ(cpu.stopped, 0);
     EXPECT_EQ(cpu.pc, handler_level_1);
@@ -103,12 +103,12 @@ TEST(InterpBridge, PostedLevelTakenWhenTheGuestLowersItsMask) {
     struct {
         const char* instruction;
         std::initializer_list<uint16_t> words;
-        uint32_t next;   // the PC the interrupt frame holds
-        uint32_t frame;  // where the frame lands
+        uint32_t next;    // the PC the interrupt frame holds
+        uint32_t frame;   // where the frame lands
     } cases[] = {
         {"MOVE #$2000,SR", {0x46FC, 0x2000}, code + 4, supervisor_stack - 6},
         {"ANDI #$F8FF,SR", {0x027C, 0xF8FF}, code + 4, supervisor_stack - 6},
-        {"RTE", {0x4E73}, 0x000480, supervisor_stack},  // popped 6, pushed 6
+        {"RTE", {0x4E73}, 0x000480, supervisor_stack},   // popped 6, pushed 6
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.instruction);
@@ -119,7 +119,7 @@ TEST(InterpBridge, PostedLevelTakenWhenTheGuestLowersItsMask) {
         cpu.pc = code;
         irq_pending = irq_vblank_bit;
         m.words_at(code, c.words);
-        m.words_at(supervisor_stack, {0x2000});  // RTE's frame: SR $2000, PC $480
+        m.words_at(supervisor_stack, {0x2000});   // RTE's frame: SR $2000, PC $480
         m.long_at(supervisor_stack + 2, 0x000480);
 
         interp_sync_to();
@@ -147,8 +147,8 @@ TEST(InterpBridge, LevelSevenIsLatchedOnTheChange) {
     interp_sync_to();
     m68k_set_irq(7);
     m68k_execute(1);
-    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), handler_level_1 + 2);  // taken despite mask 7
-    m68k_execute(1);  // taking it dropped the request: the handler goes on
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), handler_level_1 + 2);   // taken despite mask 7
+    m68k_execute(1);   // taking it dropped the request: the handler goes on
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_PC), handler_level_1 + 4);
     interp_sync_from();
 }
@@ -158,12 +158,12 @@ TEST(InterpBridge, BudgetRunsWholeInstructions) {
     cpu.flag_s = 1;
     cpu.int_mask = 7;
     cpu.pc = code;
-    m.words_at(code, {0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x60F6});  // NOP x4, BRA back to code
+    m.words_at(code, {0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x60F6});   // NOP x4, BRA back to code
     interp_sync_to();
-    EXPECT_EQ(m68k_execute(1), 4);    // one instruction
-    m68k_end_timeslice();             // outside a run: no lasting effect
-    EXPECT_EQ(m68k_execute(9), 12);   // whole instructions, the last one may overrun
-    EXPECT_EQ(m68k_execute(-5), 10);  // at least one: the BRA
+    EXPECT_EQ(m68k_execute(1), 4);     // one instruction
+    m68k_end_timeslice();              // outside a run: no lasting effect
+    EXPECT_EQ(m68k_execute(9), 12);    // whole instructions, the last one may overrun
+    EXPECT_EQ(m68k_execute(-5), 10);   // at least one: the BRA
     interp_sync_from();
 }
 
@@ -173,7 +173,7 @@ TEST(InterpBridge, MemoryFunctionsAddressing) {
     EXPECT_EQ(m68k_read_memory_16(0x100011), 0x1234u);   // odd word: the even address below
     EXPECT_EQ(m68k_read_memory_8(0x100011), 0x34u);      // odd byte: that byte
     EXPECT_EQ(m68k_read_memory_32(0x100011), 0x12345678u);
-    EXPECT_EQ(m68k_read_memory_16(0xFF100010), 0x1234u); // 24-bit addresses
+    EXPECT_EQ(m68k_read_memory_16(0xFF100010), 0x1234u);   // 24-bit addresses
     m68k_write_memory_16(0x100013, 0xABCD);
     EXPECT_EQ(mem_read16(0x100012), 0xABCD);
     m68k_write_memory_8(0x100013, 0xEF);
@@ -201,7 +201,7 @@ TEST(InterpBridge, ReplayNeverChangesMemory) {
     m68k_write_memory_8(0x100000, 0xFF);
     m68k_write_memory_16(0x100002, 0xFFFF);
     m68k_write_memory_32(0x100000, 0);
-    EXPECT_EQ(m68k_read_immediate_16(0x100000), 0x1234u);  // fetches peek at memory
+    EXPECT_EQ(m68k_read_immediate_16(0x100000), 0x1234u);   // fetches peek at memory
     EXPECT_EQ(m68k_read_immediate_32(0x100000), 0x12345678u);
     EXPECT_EQ(m68k_read_disassembler_16(0x100002), 0x5678u);
     replaying = 0;
@@ -212,8 +212,8 @@ TEST(InterpBridge, ProgramCounterKeepsAll32Bits) {
     interp_machine m;
     cpu.flag_s = 1;
     cpu.int_mask = 7;
-    m.words_at(code, {0x4E71, 0x4ED0});  // NOP; JMP (A0)
-    cpu.pc = 0x01000000 | code;             // fetched from its low 24 bits
+    m.words_at(code, {0x4E71, 0x4ED0});   // NOP; JMP (A0)
+    cpu.pc = 0x01000000 | code;           // fetched from its low 24 bits
     cpu.a_regs[0] = 0xFF000400;
     m.step(1);
     EXPECT_EQ(cpu.pc, 0x01000402u);
@@ -228,12 +228,12 @@ TEST(InterpBridge, SetRegisterSrMasksWithoutSwappingStacks) {
     m68k_set_reg(M68K_REG_SR, 0xFFFF);
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_SR), 0xA71Fu);
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_A7), 0x1000u);
-    m68k_set_reg(M68K_REG_USP, 0x2000);  // S = 1: the saved user stack pointer
+    m68k_set_reg(M68K_REG_USP, 0x2000);   // S = 1: the saved user stack pointer
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_ISP), 0x1000u);
     m68k_set_reg(M68K_REG_SR, 0);
-    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_USP), 0x1000u);  // S = 0: A7 is the user one
+    EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_USP), 0x1000u);   // S = 0: A7 is the user one
     EXPECT_EQ(m68k_get_reg(nullptr, M68K_REG_ISP), 0x2000u);
     interp_sync_from();
 }
 
-}  // namespace
+}   // namespace

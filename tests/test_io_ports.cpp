@@ -101,8 +101,8 @@ TEST_F(IoPorts, EachInputPressedReadsLow) {
     // clang-format on
     for (auto& c : cases) {
         press(c.byte, c.value);
-        EXPECT_EQ(io_read8(c.address), c.expect) << "input " << c.byte << " at " << std::hex
-                                                 << c.address;
+        EXPECT_EQ(io_read8(c.address), c.expect)
+            << "input " << c.byte << " at " << std::hex << c.address;
     }
 }
 
@@ -223,4 +223,4 @@ TEST_F(IoPorts, UndefinedCommandsKeepTheShiftRegister) {
     EXPECT_EQ(v, 0x26C518234507u);
 }
 
-}  // namespace
+}   // namespace

@@ -29,7 +29,8 @@ struct Renderer : ::testing::Test {
         fix_bank_enabled = 0;
         fix_bank_type = 0;
         for (int b = 0; b < 2; b++)
-            for (int i = 0; i < palette_entries; i++) palette_argb[b][i] = colour(i >> 4, i & 15) | b << 20;
+            for (int i = 0; i < palette_entries; i++)
+                palette_argb[b][i] = colour(i >> 4, i & 15) | b << 20;
         palette_argb[0][backdrop_entry] = backdrop;
         palette_argb[1][backdrop_entry] = backdrop;
 
@@ -37,7 +38,8 @@ struct Renderer : ::testing::Test {
         sprite_tile_mask = cache_tiles - 1;
         for (int i = 0; i < 256; i++) sprite_tiles[tile_solid * 256 + i] = 1;
         for (int j = 0; j < 16; j++) {
-            for (int k = 0; k < 15; k++) sprite_tiles[tile_columns * 256 + 16 * j + k] = uint8_t(k + 1);
+            for (int k = 0; k < 15; k++)
+                sprite_tiles[tile_columns * 256 + 16 * j + k] = uint8_t(k + 1);
             sprite_tiles[tile_diagonal * 256 + 17 * j] = 1;
         }
         for (int n = 16; n < cache_tiles; n++)
@@ -96,11 +98,13 @@ struct Renderer : ::testing::Test {
 TEST_F(Renderer, EmptyVideoRamDrawsFixTileZeroEverywhere) {
     video_reset();
     auto row = line(50);
-    for (int x = 0; x < screen_width; x++) ASSERT_EQ(row[x], (x & 7) < 4 ? colour(0, 2) : backdrop) << x;
+    for (int x = 0; x < screen_width; x++)
+        ASSERT_EQ(row[x], (x & 7) < 4 ? colour(0, 2) : backdrop) << x;
     for (int r = 0; r < 8; r++) fix_tiles[8 * r + 3] = 5;
     video_select_system_fix(0);
     row = line(50);
-    for (int x = 0; x < screen_width; x++) ASSERT_EQ(row[x], (x & 7) == 3 ? colour(0, 5) : backdrop) << x;
+    for (int x = 0; x < screen_width; x++)
+        ASSERT_EQ(row[x], (x & 7) == 3 ? colour(0, 5) : backdrop) << x;
 }
 
 TEST_F(Renderer, HorizontalShrinkAndFlip) {
@@ -166,35 +170,53 @@ TEST_F(Renderer, ChainsPlaceEachSpriteAfterThePrevious) {
 }
 
 TEST_F(Renderer, DeadZoneAndLeftEdge) {
-    struct { int x; int first, last; } cases[] = {   // drawn screen span [first, last)
-        {304, 304, 320}, {310, 310, 320}, {320, 0, 0}, {496, 0, 0}, {497, 0, 1}, {500, 0, 4}, {511, 0, 15},
+    struct {
+        int x;
+        int first, last;
+    } cases[] = {
+        // drawn screen span [first, last)
+        {304, 304, 320}, {310, 310, 320}, {320, 0, 0},  {496, 0, 0},
+        {497, 0, 1},     {500, 0, 4},     {511, 0, 15},
     };
     for (auto& c : cases) {
         put_sprite(0, c.x, 0, 1, 15, 255, tile_solid);
         auto row = line(0);
         for (int x = 0; x < screen_width; x++)
-            ASSERT_EQ(row[x] != backdrop, x >= c.first && x < c.last) << "sprite x " << c.x << " pixel " << x;
+            ASSERT_EQ(row[x] != backdrop, x >= c.first && x < c.last)
+                << "sprite x " << c.x << " pixel " << x;
     }
 }
 
 TEST_F(Renderer, NinetySixSpritesALine) {
-    struct { int off_line; int dead; int drawn_first, drawn_last; const char* what; } cases[] = {
+    struct {
+        int off_line;
+        int dead;
+        int drawn_first, drawn_last;
+        const char* what;
+    } cases[] = {
         {0, 0, 0, 96, "the first 96 in index order"},
         {0, 1, 1, 96, "a sprite in the dead zone still counts"},
         {10, 0, 10, 100, "sprites off the line do not count"},
     };
     for (auto& c : cases) {
         SetUp();
-        for (int j = 0; j < 100; j++) put_sprite(j, 3 * j, j < c.off_line ? 100 : 0, 1, 0, 255, tile_solid);
+        for (int j = 0; j < 100; j++)
+            put_sprite(j, 3 * j, j < c.off_line ? 100 : 0, 1, 0, 255, tile_solid);
         if (c.dead) vram[vram_horizontal] = 400 << 7;
         auto row = line(0);
         for (int j = 0; j < 100; j++)
-            EXPECT_EQ(row[3 * j] != backdrop, j >= c.drawn_first && j < c.drawn_last) << c.what << ": " << j;
+            EXPECT_EQ(row[3 * j] != backdrop, j >= c.drawn_first && j < c.drawn_last)
+                << c.what << ": " << j;
     }
 }
 
 TEST_F(Renderer, VerticalPositionAndTileRows) {
-    struct { uint16_t v; int y; int tile_row, pixel_row; const char* what; } cases[] = {
+    struct {
+        uint16_t v;
+        int y;
+        int tile_row, pixel_row;
+        const char* what;
+    } cases[] = {
         {0xF802, 0, 0, 0, "p 496: top at screen line 0"},
         {0xF802, 31, 1, 15, "height 2 ends at line 31"},
         {0xF802, 32, -1, -1, "and not past it"},
@@ -212,7 +234,8 @@ TEST_F(Renderer, VerticalPositionAndTileRows) {
         put_sprite(0, 40, 0, 0, 15, 255, tile_diagonal);
         vram[vram_vertical] = c.v;
         auto got = probe(line(c.y), 40);
-        EXPECT_EQ(got, std::make_pair(c.tile_row, c.pixel_row)) << c.what << " v " << c.v << " line " << c.y;
+        EXPECT_EQ(got, std::make_pair(c.tile_row, c.pixel_row))
+            << c.what << " v " << c.v << " line " << c.y;
     }
 }
 
@@ -220,7 +243,8 @@ TEST_F(Renderer, LineTableDrivesVerticalShrink) {
     // Height 33 with vs 3: 4 lines forwards, 4 backwards with t inverted, again and again.
     for (int u = 0; u < 4; u++) line_table[3 * 256 + u] = uint8_t(u);
     put_sprite(0, 40, 0, 33, 15, 3, tile_diagonal);
-    std::pair<int, int> expect[8] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {31, 12}, {31, 13}, {31, 14}, {31, 15}};
+    std::pair<int, int> expect[8] = {{0, 0},   {0, 1},   {0, 2},   {0, 3},
+                                     {31, 12}, {31, 13}, {31, 14}, {31, 15}};
     for (int y = 0; y < 24; y++) EXPECT_EQ(probe(line(y), 40), expect[y % 8]) << "line " << y;
     EXPECT_EQ(probe(line(200), 40), expect[200 % 8]);
 
@@ -291,8 +315,8 @@ TEST_F(Renderer, FixBanks) {
     fix_bank_type = 1;
     vram[vram_fix_banks + 2] = 0x0200;
     vram[vram_fix_banks + 0x80 + 2] = 0xFF02;
-    EXPECT_EQ(line(0)[0], colour(0, 4));    // r 2: entry 0 = 0, bank 3
-    EXPECT_EQ(line(8)[0], colour(0, 2));    // r 3: entry 1 = 2, bank 1
+    EXPECT_EQ(line(0)[0], colour(0, 4));   // r 2: entry 0 = 0, bank 3
+    EXPECT_EQ(line(8)[0], colour(0, 2));   // r 3: entry 1 = 2, bank 1
     EXPECT_EQ(line(200)[0], colour(0, 2));
 
     // A marker at every step but the first: each one fills two entries, so the last marker's
@@ -329,4 +353,4 @@ TEST_F(Renderer, PaletteBankSwitchAffectsLaterLinesOnly) {
     EXPECT_EQ(second[0], colour(0, 1) | 1 << 20);
 }
 
-}  // namespace
+}   // namespace

@@ -22,7 +22,7 @@ constexpr uint32_t a0 = 0x100100, a1 = 0x100200, sp = 0x101000;
 struct access_case {
     const char* instruction;
     std::initializer_list<uint16_t> words;
-    std::vector<bus_access> expected;  // data accesses; the instruction fetches are left out
+    std::vector<bus_access> expected;   // data accesses; the instruction fetches are left out
 };
 
 // clang-format off
@@ -156,7 +156,7 @@ TEST(M68kAccessOrder, InterruptFrameAtEntry) {
     interp_machine m;
     set_up(m, access_cases[0]);
     cpu.int_mask = 0;
-    irq_pending = 1;  // level 1
+    irq_pending = 1;   // level 1
     std::vector<bus_access> data = recorded_step(m);
     // clang-format off
     const bus_access expected[] = {{W, 2, sp - 4, 0x0000}, {W, 2, sp - 2, 0x0400}, {W, 2, sp - 6, 0x2000},
@@ -208,4 +208,4 @@ TEST(M68kAccessOrder, ReplayChecksTheSameAccessesAndWritesNothing) {
     }
 }
 
-}  // namespace
+}   // namespace

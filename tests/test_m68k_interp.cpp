@@ -41,7 +41,7 @@ run_result run_one(std::initializer_list<uint16_t> words, uint32_t d0, uint32_t 
 }
 
 TEST(M68kInterp, DivisionAndChkFlags) {
-    const uint16_t divu = 0x82C0, divs = 0x83C0, chk = 0x4380;  // DIVU/DIVS D0,D1; CHK D0,D1
+    const uint16_t divu = 0x82C0, divs = 0x83C0, chk = 0x4380;   // DIVU/DIVS D0,D1; CHK D0,D1
     struct {
         const char* shows;
         uint16_t opcode;
@@ -71,9 +71,7 @@ TEST(M68kInterp, DivisionAndChkFlags) {
         EXPECT_EQ(r.d1, c.d1_out);
         EXPECT_EQ(r.pc, c.pc_out);
         EXPECT_EQ(r.ccr, c.ccr_out);
-        if (c.cycles) {
-            EXPECT_EQ(r.cycles, c.cycles);
-        }
+        if (c.cycles) { EXPECT_EQ(r.cycles, c.cycles); }
     }
 }
 
@@ -117,14 +115,19 @@ TEST(M68kInterp, ExceptionFramesAndTimes) {
 
 TEST(M68kInterp, DataDependentMultiplyTimes) {
     // MULU: 38 + 2 per set bit; MULS: 38 + 2 per 01/10 pair with a 0 below bit 0.
-    struct { uint16_t opcode; uint32_t d0; int cycles; } cases[] = {
+    struct {
+        uint16_t opcode;
+        uint32_t d0;
+        int cycles;
+    } cases[] = {
         {0xC2C0, 0x0000, 38}, {0xC2C0, 0xFFFF, 70}, {0xC2C0, 0x5555, 54},
         {0xC3C0, 0x0000, 38}, {0xC3C0, 0xFFFF, 40}, {0xC3C0, 0x5555, 70},
     };
-    for (const auto& c : cases) EXPECT_EQ(run_one({c.opcode}, c.d0, 3, 0).cycles, c.cycles) << std::hex << c.d0;
+    for (const auto& c : cases)
+        EXPECT_EQ(run_one({c.opcode}, c.d0, 3, 0).cycles, c.cycles) << std::hex << c.d0;
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -146,7 +149,7 @@ TEST(M68kInterp, FetchesAtBlockEndsOddAndMissingAddresses) {
     EXPECT_EQ(cpu.pc, 0x110004u);
 
     // An odd PC runs the word at the even address below and keeps counting from the odd one.
-    m.words_at(code, {0x7005, 0x4E71});  // MOVEQ #5,D0; NOP
+    m.words_at(code, {0x7005, 0x4E71});   // MOVEQ #5,D0; NOP
     cpu.pc = code + 1;
     m.step(1);
     EXPECT_EQ(cpu.d_regs[0], 5u);
@@ -163,7 +166,8 @@ TEST(M68kInterp, FetchesAtBlockEndsOddAndMissingAddresses) {
 // each word through its own page, and a half in a missing page goes to the bus (unmapped
 // space reads all ones and ignores writes).
 TEST(M68kInterp, LongDataAccessesAtPageEnds) {
-    const uint16_t load = 0x2010, store = 0x2280, store_predec = 0x2300;  // MOVE.L (A0),D0; D0,(A1); D0,-(A1)
+    const uint16_t load = 0x2010, store = 0x2280,
+                   store_predec = 0x2300;   // MOVE.L (A0),D0; D0,(A1); D0,-(A1)
     struct {
         const char* shows;
         uint16_t opcode;
@@ -193,9 +197,7 @@ TEST(M68kInterp, LongDataAccessesAtPageEnds) {
         cpu.d_regs[0] = 0xA1B2C3D4;
         cpu.a_regs[0] = cpu.a_regs[1] = c.a;
         m.step();
-        if (c.opcode == load) {
-            EXPECT_EQ(cpu.d_regs[0], c.d0_out);
-        }
+        if (c.opcode == load) { EXPECT_EQ(cpu.d_regs[0], c.d0_out); }
         if (c.written_at) {
             const uint8_t want[4] = {0xA1, 0xB2, 0xC3, 0xD4};
             for (uint32_t k = 0; k < 4; k++) {
@@ -216,14 +218,14 @@ TEST(M68kInterp, CodeFollowsJumpsAndBlockEndsWithinOneRun) {
     interp_machine m;
     uint8_t page_ff[0x10000] = {};
     cpu.read_pages[0xFF] = cpu.write_pages[0xFF] = page_ff;
-    m.words_at(code, {0x7001, 0x4EF9, 0x0010, 0xFFF0});  // MOVEQ #1,D0; JMP $10FFF0
-    for (uint32_t a = 0x10FFF0; a < 0x110000; a += 2) m.words_at(a, {0x4E71});  // NOPs
-    m.words_at(0x110000, {0x7202, 0x4EB9, 0x0000, 0x0500,  // MOVEQ #2,D1; JSR $500
-                          0x4EF9, 0xFFFF, 0xFFF6});        // JMP $FFFFFFF6
+    m.words_at(code, {0x7001, 0x4EF9, 0x0010, 0xFFF0});   // MOVEQ #1,D0; JMP $10FFF0
+    for (uint32_t a = 0x10FFF0; a < 0x110000; a += 2) m.words_at(a, {0x4E71});   // NOPs
+    m.words_at(0x110000, {0x7202, 0x4EB9, 0x0000, 0x0500,   // MOVEQ #2,D1; JSR $500
+                          0x4EF9, 0xFFFF, 0xFFF6});         // JMP $FFFFFFF6
     m.words_at(0x000500, {0x5280, 0x4E75});                 // ADDQ.L #1,D0; RTS
     // MOVE.L #$12345678,$100000: ten bytes ending at $FFFFFFFF; pc then counts on to 0.
     m.words_at(0xFFFFF6, {0x23FC, 0x1234, 0x5678, 0x0010, 0x0000});
-    m.words_at(0x000000, {0x7405, 0x4E72, 0x2700});          // MOVEQ #5,D2; STOP #$2700
+    m.words_at(0x000000, {0x7405, 0x4E72, 0x2700});   // MOVEQ #5,D2; STOP #$2700
     cpu.flag_s = 1;
     cpu.int_mask = 7;
     cpu.a_regs[7] = supervisor_stack;
@@ -240,4 +242,4 @@ TEST(M68kInterp, CodeFollowsJumpsAndBlockEndsWithinOneRun) {
     EXPECT_EQ(mem_read32(0x100000), 0x12345678u);
 }
 
-}  // namespace
+}   // namespace

@@ -41,12 +41,13 @@ protected:
 };
 
 TEST_F(Misses, EachSlotIsListedOnceAsItsEvenAddress) {
-    uint32_t seen[] = {0x001234, 0x001234, 0x001235, 0x100400, 0x1FFFFE, 0x300000,
+    uint32_t seen[] = {0x001234, 0x001234, 0x001235, 0x100400, 0x1FFFFE,   0x300000,
                        0xC00400, 0xC20400, 0x2A0001, 0x0FFFFE, 0x01005000, 0x005000};
     for (uint32_t pc : seen) exec_record_miss(pc);
     std::vector<uint32_t> listed(miss_list, miss_list + miss_count);
     EXPECT_EQ(listed, (std::vector<uint32_t>{0x001234, 0xC00400, 0x2A0000, 0x0FFFFE, 0x005000}))
-        << "work RAM and I/O have no slot; mirrors and odd PCs share one; the first seen is kept, as 24 bits";
+        << "work RAM and I/O have no slot; mirrors and odd PCs share one; the first seen is kept, "
+           "as 24 bits";
 }
 
 TEST_F(Misses, FullListDropsButRemembers) {
@@ -96,10 +97,9 @@ TEST_F(Misses, ReportLines) {
     verify_enabled = 1;
     verify_blocks_checked = 3;
     verify_mismatches = 1;
-    EXPECT_EQ(report(),
-              "[verify] 3 blocks checked, 1 mismatches\n"
-              "[exec] native blocks 0, native instructions 0, interpreted instructions 0 "
-              "(0.00% native), 0 uncovered entry points\n");
+    EXPECT_EQ(report(), "[verify] 3 blocks checked, 1 mismatches\n"
+                        "[exec] native blocks 0, native instructions 0, interpreted instructions 0 "
+                        "(0.00% native), 0 uncovered entry points\n");
     verify_blocks_checked = verify_mismatches = 0;
 }
 
@@ -132,15 +132,15 @@ TEST_F(Misses, MergeIntoAnExistingList) {
     std::string path = temp_path("merge");
     {
         std::ofstream f(path);
-        f << "00abc0\n"             // lower case, zero-padded
-          << "ABC0\n"                // the same address again
-          << "zz not a number\n"    // no digit: dropped
+        f << "00abc0\n"            // lower case, zero-padded
+          << "ABC0\n"              // the same address again
+          << "zz not a number\n"   // no digit: dropped
           << "\n"
-          << "1000000\n"            // above 24 bits: kept with all its digits
-          << "  0x1234 trailing\n"  // white space, prefix, stops at the first non-digit
+          << "1000000\n"             // above 24 bits: kept with all its digits
+          << "  0x1234 trailing\n"   // white space, prefix, stops at the first non-digit
           << "+10\n"
-          << "-2\n"                 // negated modulo 2^32
-          << "123456789\n"          // does not fit in 32 bits
+          << "-2\n"                                // negated modulo 2^32
+          << "123456789\n"                         // does not fit in 32 bits
           << std::string(63, 'q') << "C00400\n";   // overlong: read in pieces
     }
     exec_record_miss(0x000ABC);   // listed as ABC, new
@@ -246,8 +246,8 @@ TEST_F(Misses, AListIsReplacedWholeOrNotAtAll) {
     }
     EXPECT_EQ(read_file(long_name), "000200\n");
     program_run ls = run_program({"/bin/ls", "-A", dir, folder});
-    EXPECT_EQ(ls.output, dir + ":\nfolder\nlist\n" + std::string(250, 'n') + "\n\n" + folder +
-                             ":\n");
+    EXPECT_EQ(ls.output,
+              dir + ":\nfolder\nlist\n" + std::string(250, 'n') + "\n\n" + folder + ":\n");
 }
 
 TEST(CompareU32, OrdersUnsignedValues) {
@@ -257,4 +257,4 @@ TEST(CompareU32, OrdersUnsignedValues) {
             EXPECT_EQ(compare_u32(&v[i], &v[j]), i < j ? -1 : i > j ? 1 : 0) << i << "," << j;
 }
 
-}  // namespace
+}   // namespace

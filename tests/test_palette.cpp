@@ -8,7 +8,11 @@
 namespace {
 
 TEST(PaletteConversion, Values) {
-    struct { uint16_t word; uint32_t argb; const char* what; } cases[] = {
+    struct {
+        uint16_t word;
+        uint32_t argb;
+        const char* what;
+    } cases[] = {
         {0x0000, 0xFF040404, "level 1 in every channel"},
         {0x8000, 0xFF000000, "dark bit: black"},
         {0x7FFF, 0xFFFFFFFF, "white"},
@@ -63,4 +67,4 @@ TEST_F(Palette, BanksAreSeparate) {
     EXPECT_EQ(palette_bank, 1);
 }
 
-}  // namespace
+}   // namespace

@@ -78,4 +78,4 @@ TEST(PcmRoms, EverySamplePlaysForItsLengthAndEnds) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -20,9 +20,7 @@ TEST(RomSet, EveryFileAtItsSize) {
         struct stat st;
         std::string path = rom_dir() + "/" + f.name;
         ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
-        if (f.size >= 0) {
-            EXPECT_EQ(st.st_size, f.size) << f.name;
-        }
+        if (f.size >= 0) { EXPECT_EQ(st.st_size, f.size) << f.name; }
         if (std::string(f.name).find("spr") != std::string::npos) sprite_total += st.st_size;
     }
     EXPECT_LE(sprite_total, 0x2800000);

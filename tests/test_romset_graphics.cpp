@@ -68,7 +68,8 @@ TEST_F(RomSetGraphics, SpriteTilesInAllThreePairs) {
 }
 
 TEST_F(RomSetGraphics, LineTableShrinksEvenly) {
-    for (int u = 0; u < 256; u++) ASSERT_EQ(line_table[255 * 256 + u], u) << "vs 255 shows every line";
+    for (int u = 0; u < 256; u++)
+        ASSERT_EQ(line_table[255 * 256 + u], u) << "vs 255 shows every line";
     for (int vs = 0; vs < 256; vs++) {
         const uint8_t* row = line_table + 256 * vs;
         EXPECT_EQ(row[0], 0);
@@ -82,4 +83,4 @@ TEST_F(RomSetGraphics, LineTableShrinksEvenly) {
     }
 }
 
-}  // namespace
+}   // namespace

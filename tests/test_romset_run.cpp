@@ -38,8 +38,8 @@ constexpr uint32_t demo_system = 0x10FE06, demo_status = 0x10FE07, demo_test = 0
 constexpr uint32_t demo_clock = 0x10FE0A, demo_vec_sys = 0x10FE10, demo_vec_game = 0x10FE14;
 constexpr uint32_t demo_backup = 0x10FE18;
 
-constexpr int run_frames = 240;   // four seconds: the system's screen takes the first 1.5
-constexpr int game_frames = 120;  // at least this many with the game's main loop
+constexpr int run_frames = 240;    // four seconds: the system's screen takes the first 1.5
+constexpr int game_frames = 120;   // at least this many with the game's main loop
 constexpr int pressed_from = run_frames - 10;
 
 int clock_1999(os_time* out) {
@@ -104,7 +104,7 @@ protected:
         memset(work_ram, 0, sizeof work_ram);
         memset(backup_ram, 0, sizeof backup_ram);
         memset(&cpu, 0, sizeof cpu);
-        machine_config c{program.data(), program.size(), system_rom.data(), 1, 0,
+        machine_config c{program.data(),   program.size(), system_rom.data(), 1, 0,
                          system_rom.size()};
         bus_init(&c);
         rtc_set_time_source(clock_1999);
@@ -200,11 +200,13 @@ TEST_P(RomSetRun, GameReadsItsPortsAndTheReportAndListFollow) {
         EXPECT_TRUE(std::count(miss_list, miss_list + miss_count, a)) << std::hex << a;
     for (uint64_t i = 0; i < miss_count; i++) {
         EXPECT_EQ(miss_list[i] & 1, 0u);
-        EXPECT_FALSE(miss_list[i] >= 0x100000 && miss_list[i] < 0x200000) << std::hex << miss_list[i];
+        EXPECT_FALSE(miss_list[i] >= 0x100000 && miss_list[i] < 0x200000)
+            << std::hex << miss_list[i];
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RomSetRun, ::testing::Values(1, 0),
-                         [](const auto& info) { return info.param ? "InterpreterOnly" : "Fallback"; });
+INSTANTIATE_TEST_SUITE_P(Modes, RomSetRun, ::testing::Values(1, 0), [](const auto& info) {
+    return info.param ? "InterpreterOnly" : "Fallback";
+});
 
-}  // namespace
+}   // namespace

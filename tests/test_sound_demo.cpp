@@ -26,7 +26,7 @@ constexpr uint32_t sys_replies = 0x10FD00;
 constexpr uint32_t game_replies = 0x10FD08;
 constexpr int frames_run = 130;   // the system program shows its screen for 90
 
-}  // namespace
+}   // namespace
 
 TEST(SoundDemo, GameKeepsTheRepliesOfBothPrograms) {
     std::vector<uint8_t> program = load_rom("swc12-prog1.bin");

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr int64_t cycles_per_frame = 202752;
-constexpr int64_t boot_cycles = 3 * 20000;     // the driver's start-up, with room to spare
-constexpr int64_t answer_cycles = 3 * 5000;    // NMI, handler and reply
+constexpr int64_t boot_cycles = 3 * 20000;    // the driver's start-up, with room to spare
+constexpr int64_t answer_cycles = 3 * 5000;   // NMI, handler and reply
 
 class SoundDriver : public ::testing::Test {
 protected:
@@ -50,11 +50,12 @@ protected:
     };
     void expect_replies(std::initializer_list<exchange> table) {
         for (auto& e : table)
-            EXPECT_EQ(send(e.command), e.reply) << "command " << std::hex << int(e.command) << ": " << e.what;
+            EXPECT_EQ(send(e.command), e.reply)
+                << "command " << std::hex << int(e.command) << ": " << e.what;
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST_F(SoundDriver, SystemThenGameAnswer) {
     expect_replies({
@@ -73,8 +74,8 @@ TEST_F(SoundDriver, SystemThenGameAnswer) {
     EXPECT_EQ(z80_bank[3], 0x8000u) << "the music bank is back after the checks";
     EXPECT_EQ(z80_bank[0], 0xF000u);
 
-    sound_write_command(0x7F);           // left pending across the switch
-    sound_select_system_rom(0);          // the Z80 restarts on the game's program
+    sound_write_command(0x7F);    // left pending across the switch
+    sound_select_system_rom(0);   // the Z80 restarts on the game's program
     EXPECT_EQ(sound_reply, 0xFF) << "latches kept";
     cpu.cycles += boot_cycles;
     expect_replies({
@@ -87,7 +88,7 @@ TEST_F(SoundDriver, SystemThenGameAnswer) {
 
 TEST_F(SoundDriver, TimerTicksAboutSixtyASecond) {
     uint8_t t0 = send(0x03);
-    frames(59);                          // 59 frames at 59.19 per second: one second, near enough
+    frames(59);   // 59 frames at 59.19 per second: one second, near enough
     uint8_t t1 = send(0x03);
     int ticks = uint8_t(t1 - t0);
     EXPECT_GE(ticks, 58);
@@ -124,7 +125,7 @@ TEST_F(SoundDriver, SoundsReachTheChip) {
     EXPECT_EQ(r1[0x00], 0x01) << "ADPCM-A key on";
     EXPECT_EQ(r0[0x10], 0x80) << "ADPCM-B started";
 
-    frames(60);                          // the effects end, the tune plays on
+    frames(60);   // the effects end, the tune plays on
     EXPECT_EQ(send(0x04) & 0x07, 0x01);
     EXPECT_EQ(r0[0x0A], 0) << "sweep over";
     EXPECT_EQ(r0[0x09], 0) << "noise faded";

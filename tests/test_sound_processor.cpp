@@ -43,25 +43,25 @@ protected:
     }
 };
 
-}  // namespace
+}   // namespace
 
 // At reset: SP, enable or disable the NMI, wait. The NMI handler counts itself at $F800,
 // waits a while and keeps the command it then reads at $F801.
 class SoundLatches : public SoundProcessor {
 protected:
     void program(uint8_t nmi_port) {
-        put(0x0000, {0x31, 0xF0, 0xFF,       // ld sp,$FFF0
-                     0xD3, nmi_port,         // out (nmi_port),a
-                     0x18, 0xFE});           // jr $
-        put(0x0066, {0xF5,                   // push af
-                     0x3A, 0x00, 0xF8,       // ld a,($F800)
-                     0x3C,                   // inc a
-                     0x32, 0x00, 0xF8,       // ld ($F800),a
-                     0x06, 0x40, 0x10, 0xFE, // ld b,$40; djnz $: about 830 T-states
-                     0xDB, 0x00,             // in a,(0)
-                     0x32, 0x01, 0xF8,       // ld ($F801),a
-                     0xF1,                   // pop af
-                     0xED, 0x45});           // retn
+        put(0x0000, {0x31, 0xF0, 0xFF,         // ld sp,$FFF0
+                     0xD3, nmi_port,           // out (nmi_port),a
+                     0x18, 0xFE});             // jr $
+        put(0x0066, {0xF5,                     // push af
+                     0x3A, 0x00, 0xF8,         // ld a,($F800)
+                     0x3C,                     // inc a
+                     0x32, 0x00, 0xF8,         // ld ($F800),a
+                     0x06, 0x40, 0x10, 0xFE,   // ld b,$40; djnz $: about 830 T-states
+                     0xDB, 0x00,               // in a,(0)
+                     0x32, 0x01, 0xF8,         // ld ($F801),a
+                     0xF1,                     // pop af
+                     0xED, 0x45});             // retn
         boot();
         run_z80(100);
     }
@@ -71,7 +71,7 @@ TEST_F(SoundLatches, TwoCommandsBeforeARead) {
     program(0x08);
     ASSERT_EQ(nmi_enabled, 1);
     sound_write_command(0x11);
-    run_z80(100);                // in the handler, before its read of port 0
+    run_z80(100);   // in the handler, before its read of port 0
     ASSERT_EQ(z80_ram[0], 1);
     sound_write_command(0x22);   // replaces the first without a second NMI
     run_z80(2000);
@@ -99,9 +99,9 @@ TEST_F(SoundLatches, DisabledNmiWaitsForTheEnable) {
 }
 
 TEST_F(SoundLatches, ReplyAndCommandClearByTheZ80) {
-    put(0x0000, {0x3E, 0x5A,    // ld a,$5A
-                 0xD3, 0x0C,    // out ($0C),a: reply
-                 0xD3, 0x00,    // out (0),a: clears the command latch
+    put(0x0000, {0x3E, 0x5A,   // ld a,$5A
+                 0xD3, 0x0C,   // out ($0C),a: reply
+                 0xD3, 0x00,   // out (0),a: clears the command latch
                  0x18, 0xFE});
     boot();
     sound_write_command(0x77);
@@ -112,25 +112,25 @@ TEST_F(SoundLatches, ReplyAndCommandClearByTheZ80) {
 }
 
 TEST_F(SoundProcessor, RunCatchesUpAndKeepsTheExcess) {
-    put(0x0000, {0x18, 0xFE});     // jr $: 12 T-states a turn
+    put(0x0000, {0x18, 0xFE});   // jr $: 12 T-states a turn
     boot();
     cpu.cycles = 3 * 100;
     sound_run();
-    EXPECT_EQ(z80_time, 108);      // nine turns; the last one runs past 100
+    EXPECT_EQ(z80_time, 108);   // nine turns; the last one runs past 100
     cpu.cycles = 3 * 105;
     sound_run();
     EXPECT_EQ(z80_time, 108) << "already past the target";
-    cpu.cycles = 3 * 1000 + 2;     // the target truncates
+    cpu.cycles = 3 * 1000 + 2;   // the target truncates
     sound_run();
     EXPECT_EQ(z80_time, 1008);
 }
 
 // IN A,(8) with A = 3 and IN D,(C) with BC = $050B, then what the windows show.
 TEST_F(SoundProcessor, BankSelectByBothInForms) {
-    put(0x0000, {0x3E, 0x03,           // ld a,3
-                 0xDB, 0x08,           // in a,(8)
-                 0x01, 0x0B, 0x05,     // ld bc,$050B
-                 0xED, 0x50,           // in d,(c)
+    put(0x0000, {0x3E, 0x03,         // ld a,3
+                 0xDB, 0x08,         // in a,(8)
+                 0x01, 0x0B, 0x05,   // ld bc,$050B
+                 0xED, 0x50,         // in d,(c)
                  0x18, 0xFE});
     boot();
     EXPECT_EQ(z80_mem_read(nullptr, 0x8000), 0x80) << "reset: 16 KB window on $18000";
@@ -146,7 +146,7 @@ TEST_F(SoundProcessor, BankSelectByBothInForms) {
 TEST_F(SoundProcessor, MemoryMapByRomSize) {
     std::vector<uint8_t> small(0x8000);   // 32 KB: windows read from $10000 mod size
     for (size_t i = 0; i < small.size(); i++) small[i] = uint8_t(i >> 8);
-    std::vector<uint8_t> big(0x30000);    // 192 KB: m = $1FFFF
+    std::vector<uint8_t> big(0x30000);   // 192 KB: m = $1FFFF
     for (size_t i = 0; i < big.size(); i++) big[i] = uint8_t(i >> 12);
     struct {
         const std::vector<uint8_t>* rom;
@@ -176,8 +176,8 @@ TEST_F(SoundProcessor, MemoryMapByRomSize) {
 TEST_F(SoundProcessor, ShortSystemRomAndWrites) {
     std::vector<uint8_t> short_system(0x12000);
     for (size_t i = 0; i < short_system.size(); i++) short_system[i] = uint8_t(i >> 12);
-    sound_init(game.data(), game.size(), short_system.data(), short_system.size(), nullptr,
-               nullptr, 0);
+    sound_init(game.data(), game.size(), short_system.data(), short_system.size(), nullptr, nullptr,
+               0);
     sound_select_system_rom(1);
     // m = $1FFF: the 16 KB window at reset offset $8000 reads ROM ($8000 & $1FFF) + $10000.
     EXPECT_EQ(z80_mem_read(nullptr, 0x8000), 0x10);
@@ -194,39 +194,39 @@ void ym_reg(uint8_t reg, uint8_t value) {
     z80_port_out(&z80, 0x04, reg);
     z80_port_out(&z80, 0x05, value);
 }
-}  // namespace
+}   // namespace
 
 TEST_F(SoundProcessor, TimerPeriodsAndControl) {
     boot();
     ym_reg(0x24, 0xFF);
-    ym_reg(0x25, 0x03);               // TA = 1023: 72 Z80 clocks
-    ym_reg(0x26, 0x00);               // TB = 0: 294,912
+    ym_reg(0x25, 0x03);   // TA = 1023: 72 Z80 clocks
+    ym_reg(0x26, 0x00);   // TB = 0: 294,912
     ym_reg(0x27, 0x03);
     EXPECT_EQ(timer_a_next, z80_time + 72);
     EXPECT_EQ(timer_b_next, z80_time + 294912);
 
     int64_t a_next = timer_a_next;
-    ym_reg(0x27, 0x01);               // load A again: running timer A left alone; B stops
+    ym_reg(0x27, 0x01);   // load A again: running timer A left alone; B stops
     EXPECT_EQ(timer_a_next, a_next);
     EXPECT_EQ(timer_b_next, INT64_MAX);
     ym_reg(0x27, 0x00);
     EXPECT_EQ(timer_a_next, INT64_MAX);
     EXPECT_EQ(timer_b_next, INT64_MAX);
 
-    ym_reg(0x27, 0x05);               // run A with its flag enabled
+    ym_reg(0x27, 0x05);   // run A with its flag enabled
     z80_time += 72 * 3;
     EXPECT_EQ(z80_port_in(&z80, 0x04), 0x01);
     EXPECT_EQ(timer_a_next, z80_time + 72) << "caught up by whole periods";
     EXPECT_EQ(z80_port_in(&z80, 0x05), 0x05) << "port 5 reads the mirror of $27";
-    ym_reg(0x27, 0x03);               // B starts, A's flag stays without its enable
+    ym_reg(0x27, 0x03);   // B starts, A's flag stays without its enable
     a_next = timer_a_next;
-    ym_reg(0x27, 0x15);               // load A, enable A, reset flag A: A runs on, B stops
+    ym_reg(0x27, 0x15);   // load A, enable A, reset flag A: A runs on, B stops
     EXPECT_EQ(timer_a_next, a_next);
     EXPECT_EQ(timer_b_next, INT64_MAX);
     EXPECT_EQ(ym_mirror.timer_flags, 0);
     EXPECT_EQ(ym_mirror.regs[0][0x27], 0x15);
 
-    ym_reg(0x27, 0x0A);               // B with its flag: 294,912 clocks, not one fewer
+    ym_reg(0x27, 0x0A);   // B with its flag: 294,912 clocks, not one fewer
     z80_time += 294911;
     ym_sync_timers();
     EXPECT_EQ(ym_mirror.timer_flags, 0);
@@ -238,15 +238,15 @@ TEST_F(SoundProcessor, TimerPeriodsAndControl) {
 // The timer flag keeps requesting the interrupt while the Z80 has interrupts disabled; once it
 // enables them, the handler runs (it counts at $F800 and resets the flag).
 TEST_F(SoundProcessor, TimerInterruptWaitsForEi) {
-    put(0x0000, {0x31, 0xF0, 0xFF,                  // ld sp,$FFF0
-                 0xED, 0x56, 0xF3,                  // im 1; di
+    put(0x0000, {0x31, 0xF0, 0xFF,                                 // ld sp,$FFF0
+                 0xED, 0x56, 0xF3,                                 // im 1; di
                  0x3E, 0x24, 0xD3, 0x04, 0x3E, 0xFF, 0xD3, 0x05,   // TA = 1023
                  0x3E, 0x25, 0xD3, 0x04, 0x3E, 0x03, 0xD3, 0x05,
                  0x3E, 0x27, 0xD3, 0x04, 0x3E, 0x05, 0xD3, 0x05,   // run A, flag A
                  0x3A, 0x10, 0xF8, 0xB7, 0x28, 0xFA,               // wait for ($F810) != 0
                  0xFB, 0x18, 0xFE});                               // ei; jr $
-    put(0x0038, {0xF5, 0x3A, 0x00, 0xF8, 0x3C, 0x32, 0x00, 0xF8,  // count at $F800
-                 0x3E, 0x27, 0xD3, 0x04, 0x3E, 0x15, 0xD3, 0x05,  // reset flag A
+    put(0x0038, {0xF5, 0x3A, 0x00, 0xF8, 0x3C, 0x32, 0x00, 0xF8,   // count at $F800
+                 0x3E, 0x27, 0xD3, 0x04, 0x3E, 0x15, 0xD3, 0x05,   // reset flag A
                  0xF1, 0xFB, 0xED, 0x4D});                         // pop af; ei; reti
     boot();
     run_z80(2000);
@@ -273,7 +273,7 @@ TEST_F(SoundProcessor, RomSwitchKeepsTheLatchesAndRestarts) {
     testing::internal::CaptureStderr();
     cpu.cycles += 3 * 1000;
     int64_t before = z80_time;
-    sound_select_system_rom(0);      // already selected: nothing runs, nothing printed
+    sound_select_system_rom(0);   // already selected: nothing runs, nothing printed
     EXPECT_EQ(z80_time, before);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
@@ -305,7 +305,7 @@ TEST_F(SoundProcessor, CommandTraceLines) {
     testing::internal::CaptureStderr();
     sound_write_command(0x0A);
     sound_write_command(0xFF);
-    sound_write_command(0x01);       // the 401st: counted, not printed
+    sound_write_command(0x01);   // the 401st: counted, not printed
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[audio] cmd 0A frame 7 bios=0\n[audio] cmd FF frame 7 bios=0\n");
     EXPECT_EQ(cmd_trace_count, 401);

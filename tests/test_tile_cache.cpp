@@ -33,7 +33,9 @@ TEST_F(TileCache, FixTileRows) {
         rom[c.byte] = c.value;
         uint8_t* t = unpack_fix_tiles(rom.data(), rom.size());
         for (int i = 0; i < 64; i++) {
-            uint8_t want = i == 8 * c.row + c.col ? c.left : i == 8 * c.row + c.col + 1 ? c.right : 0;
+            uint8_t want = i == 8 * c.row + c.col       ? c.left
+                           : i == 8 * c.row + c.col + 1 ? c.right
+                                                        : 0;
             ASSERT_EQ(t[i], want) << "byte " << c.byte << " pixel " << i;
         }
         free(t);
@@ -71,8 +73,13 @@ TEST_F(TileCache, SpriteTilePixels) {
 }
 
 TEST_F(TileCache, SpriteCacheIsAPowerOfTwoOfTiles) {
-    struct { uint64_t size; uint32_t mask; uint64_t rom_tiles; } cases[] = {
-        {128, 0, 1}, {3 * 128, 3, 3}, {100, 0, 0}, {0, 0, 0}, {5 * 128 + 64, 7, 5}, {1024 * 128, 1023, 1024},
+    struct {
+        uint64_t size;
+        uint32_t mask;
+        uint64_t rom_tiles;
+    } cases[] = {
+        {128, 0, 1}, {3 * 128, 3, 3},      {100, 0, 0},
+        {0, 0, 0},   {5 * 128 + 64, 7, 5}, {1024 * 128, 1023, 1024},
     };
     for (auto& c : cases) {
         std::vector<uint8_t> image(c.size, 0xFF);
@@ -86,7 +93,11 @@ TEST_F(TileCache, SpriteCacheIsAPowerOfTwoOfTiles) {
 }
 
 TEST_F(TileCache, FixBanksOnlyForLargerRoms) {
-    struct { int type; uint64_t size; int enabled; } cases[] = {
+    struct {
+        int type;
+        uint64_t size;
+        int enabled;
+    } cases[] = {
         {1, 0x20000, 0}, {2, 0x20000, 0}, {1, 0x20020, 1}, {2, 0x40000, 1}, {0, 0x40000, 0},
     };
     for (auto& c : cases) {
@@ -102,7 +113,8 @@ TEST_F(TileCache, InitSetsPaletteAndFreeClearsCaches) {
     palette_argb[1][5] = 0;
     std::vector<uint8_t> sprites(256), fix(64), sys(0x20000), lines(0x10000, 0x5A);
     EXPECT_EQ(video_init(sprites.data(), sprites.size(), fix.data(), fix.size(), sys.data(),
-                         sys.size(), lines.data(), lines.size(), 0), 0);
+                         sys.size(), lines.data(), lines.size(), 0),
+              0);
     EXPECT_EQ(palette_argb[1][5], 0xFF040404u);
     EXPECT_EQ(palette_ram[1][5], 0x7FFF);   // raw words are not touched
     EXPECT_EQ(line_table[0xFFFF], 0x5A);
@@ -123,7 +135,8 @@ TEST_F(TileCache, ShortSystemFixAndLineTableImages) {
     ASSERT_NE(system_fix_tiles, nullptr);
     for (uint64_t i = 0; i < system_fix_tile_count * 64; i++)
         ASSERT_EQ(system_fix_tiles[i], i < 128 ? 3 : 0) << i;
-    for (uint64_t i = 0; i < line_table_size; i++) ASSERT_EQ(line_table[i], i < 100 ? 0x7E : 0) << i;
+    for (uint64_t i = 0; i < line_table_size; i++)
+        ASSERT_EQ(line_table[i], i < 100 ? 0x7E : 0) << i;
 
     video_init(nullptr, 0, nullptr, 0, nullptr, 0x20000, nullptr, 0x10000, 0);   // no images
     ASSERT_NE(system_fix_tiles, nullptr);
@@ -140,7 +153,8 @@ TEST_F(TileCache, FailedAllocationsLeaveLayersOut) {
     video_cache_calloc = failing_calloc;
     std::vector<uint8_t> sprites(128 * 4, 0xFF), fix(64, 0x11), sys(0x20000, 0x11);
     EXPECT_EQ(video_init(sprites.data(), sprites.size(), fix.data(), fix.size(), sys.data(),
-                         sys.size(), nullptr, 0, 0), 0);
+                         sys.size(), nullptr, 0, 0),
+              0);
     EXPECT_EQ(sprite_tiles, nullptr);
     EXPECT_EQ(sprite_tile_mask, 0u);
     EXPECT_EQ(fix_tiles, nullptr);
@@ -159,4 +173,4 @@ TEST_F(TileCache, FailedAllocationsLeaveLayersOut) {
     vram[vram_vertical] = 0;
 }
 
-}  // namespace
+}   // namespace

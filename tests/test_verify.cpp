@@ -262,15 +262,15 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Verify, AgreeingBlockPrintsNothingAndCounts) {
     verify_machine m;
     uint64_t interpreted = total_interp_insns, native_blocks = total_native_blocks;
     std::string out = run_block(copy_routine);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(total_interp_insns, interpreted);     // a replay is not interpreted running
-    EXPECT_EQ(total_native_blocks, native_blocks); // the dispatcher counts the block
+    EXPECT_EQ(total_interp_insns, interpreted);      // a replay is not interpreted running
+    EXPECT_EQ(total_native_blocks, native_blocks);   // the dispatcher counts the block
     EXPECT_EQ(verify_blocks_checked, 1u);
     EXPECT_EQ(verify_mismatches, 0u);
     EXPECT_EQ(replaying, 0);
@@ -303,8 +303,8 @@ TEST(Verify, AccessDifferences) {
          "another size at the same address; the store is matched against the same record"},
         {no_read, "interpreter read16 $100002 where native did write16 $100000", 1,
          "an extra interpreter read, then back in step"},
-        {wrong_value, "interpreter write16 $100000=1234 where native did write16 $100000=1235",
-         1, "another value written"},
+        {wrong_value, "interpreter write16 $100000=1234 where native did write16 $100000=1235", 1,
+         "another value written"},
     };
     for (auto& c : cases) {
         verify_machine m;
@@ -359,7 +359,10 @@ TEST(Verify, NativeResultStandsAfterMismatch) {
 // T, stopped and the PC's upper byte are left out of the comparison, and the native values
 // stand; with a real difference beside them the SR and PC lines still show them.
 TEST(Verify, StateLeftOutOfTheComparison) {
-    struct { unsigned fault; const char* shows; } cases[] = {
+    struct {
+        unsigned fault;
+        const char* shows;
+    } cases[] = {
         {sets_t, "trace bit"},
         {sets_stopped, "stopped"},
         {pc_upper, "upper byte of the exit pc"},
@@ -415,10 +418,11 @@ TEST(Verify, LongBlockKeepsFirstAccessesAndLastPcs) {
     }
     expect.push_back("    01210E");
     EXPECT_EQ(pcs, expect);
-    EXPECT_EQ(out.back(), "  first difference at $012108  move.w  d7,(a0)+ (instruction 141 of 143)");
+    EXPECT_EQ(out.back(),
+              "  first difference at $012108  move.w  d7,(a0)+ (instruction 141 of 143)");
     EXPECT_EQ(out.size(), 2u + 64u + 48u + 1u);   // no register differs
 
-    EXPECT_EQ(mem_read16(0x10018A), 1);      // the native store stands
+    EXPECT_EQ(mem_read16(0x10018A), 1);   // the native store stands
     EXPECT_EQ(cpu.a_regs[0], 0x10018Cu);
     EXPECT_EQ(cpu.d_regs[7], 0xFFFFu);
 }
@@ -442,7 +446,8 @@ TEST(Verify, ReportLeadsToTheInstructionAtFault) {
         verify_machine m;
         fault = c.fault;
         std::string out = run_block(copy_routine);
-        EXPECT_NE(out.find(std::string(c.line) + "\n"), std::string::npos) << c.shows << "\n" << out;
+        EXPECT_NE(out.find(std::string(c.line) + "\n"), std::string::npos) << c.shows << "\n"
+                                                                           << out;
     }
 }
 
@@ -484,7 +489,8 @@ TEST(Verify, BankSwitchDuringTheRunStays) {
 // is and only the first is described, a read that matches nothing gets 0, and the address
 // counts on its low 24 bits.
 TEST(Verify, ReplayChecksMatchTheRecordAtTheCursor) {
-    const bus_access log[] = {{access_write, 2, 0x100000, 0x1234}, {access_read, 1, 0x300001, 0x5A}};
+    const bus_access log[] = {{access_write, 2, 0x100000, 0x1234},
+                              {access_read, 1, 0x300001, 0x5A}};
     native_log = log;
     native_log_count = 2;
     replay_cursor = 0;
@@ -504,7 +510,7 @@ TEST(Verify, ReplayChecksMatchTheRecordAtTheCursor) {
     EXPECT_EQ(interp_access_count, 4u);
     EXPECT_EQ(interp_log[3].kind, access_read);
     EXPECT_EQ(interp_log[3].address, 0x300001u);
-    EXPECT_EQ(interp_log[3].value, 0u);                // reads are logged without their value
+    EXPECT_EQ(interp_log[3].value, 0u);   // reads are logged without their value
     EXPECT_EQ(interp_log[2].value, 0x1234u);
 }
 
@@ -516,16 +522,16 @@ TEST(Verify, DevicesReachedOnceByTheNativeRun) {
     verify_machine m;
     m.reset_state(ports_entry);
     video_reset();
-    ASSERT_EQ(mem_read8(0), 'S');                 // system vectors on page 0
+    ASSERT_EQ(mem_read8(0), 'S');   // system vectors on page 0
     watchdog_deadline = 0;
     EXPECT_EQ(run_block(ports_routine), "");
     EXPECT_EQ(watchdog_deadline, start_cycles + 16 + watchdog_period);
     EXPECT_EQ(cpu.cycles, start_cycles + 88);
-    EXPECT_EQ(mem_read8(0), 'P');                 // the game's first page
+    EXPECT_EQ(mem_read8(0), 'P');   // the game's first page
     video_write_reg(0x3C0000, 0x0010);
     EXPECT_EQ(video_read_reg(0x3C0000), 0xABCD);
     video_write_reg(0x3C0000, 0x0011);
-    EXPECT_EQ(video_read_reg(0x3C0000), 0);       // no second word
+    EXPECT_EQ(video_read_reg(0x3C0000), 0);   // no second word
     EXPECT_EQ(verify_blocks_checked, 1u);
 }
 

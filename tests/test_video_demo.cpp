@@ -28,7 +28,7 @@ enum : int {
     frame_card_bank0 = 380,
     frame_card_bank1 = 520,
     frame_shrink = 680,
-    frame_flips = 900,      // and 7 more, 8 frames apart: the animation steps
+    frame_flips = 900,   // and 7 more, 8 frames apart: the animation steps
     frame_limit = 1100,
     frame_raster = 1360,
 };
@@ -62,11 +62,12 @@ struct DemoPictures : ::testing::Test {
     static void SetUpTestSuite() {
         shots = new std::map<int, picture>;
         std::string dir = scratch_dir();
-        std::vector<int> frames = {frame_system, frame_text, frame_card_bank0, frame_card_bank1,
+        std::vector<int> frames = {frame_system, frame_text,  frame_card_bank0, frame_card_bank1,
                                    frame_shrink, frame_limit, frame_raster};
         for (int k = 0; k < 8; k++) frames.push_back(frame_flips + 8 * k);
-        std::vector<std::string> args = {HALVORN_BINARY, "--headless", "--rom-path", rom_dir(),
-                                         "--frames", std::to_string(frame_raster + 1)};
+        std::vector<std::string> args = {HALVORN_BINARY, "--headless",
+                                         "--rom-path",   rom_dir(),
+                                         "--frames",     std::to_string(frame_raster + 1)};
         for (int f : frames) {
             args.push_back("--screenshot");
             args.push_back(std::to_string(f) + ":" + dir + "/" + std::to_string(f) + ".png");
@@ -90,7 +91,8 @@ struct DemoPictures : ::testing::Test {
         return c;
     }
     // Width and height of what is not the colour given inside a box.
-    static std::pair<int, int> extent(const picture& p, int x0, int y0, int w, int h, uint32_t colour) {
+    static std::pair<int, int> extent(const picture& p, int x0, int y0, int w, int h,
+                                      uint32_t colour) {
         int left = w, right = -1, top = h, bottom = -1;
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
@@ -104,7 +106,11 @@ struct DemoPictures : ::testing::Test {
 std::map<int, picture>* DemoPictures::shots;
 std::string DemoPictures::run_output;
 
-struct pixel { int x, y; uint32_t colour; const char* what; };
+struct pixel {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+};
 
 // Pixels of the fix cell at a screen row and column that are not the game's backdrop.
 int non_backdrop_in_cell(const picture& p, int row, int col) {
@@ -125,27 +131,36 @@ TEST_F(DemoPictures, SystemScreenFromTheSystemFixRom) {
     // "HALVORN SYSTEM PROGRAM 1.0" from column 7 of row 2; "GAME" and the header's name on
     // row 6; the boot count 00000001 on row 8 (its '1' in column 19).
     expect_pixels(p, {
-        {56, 16, system_backdrop, "left of H"},  {57, 16, white, "H, left stem"},
-        {58, 16, system_backdrop, "inside H"},   {61, 16, white, "H, right stem"},
-        {66, 16, white, "A, top"},               {65, 16, system_backdrop, "left of A's top"},
-        {58, 17, 0x242424, "shadow of the H"},   {155, 64, white, "top of the boot count's 1"},
-        {154, 64, system_backdrop, "beside it"}, {300, 200, system_backdrop, "empty corner"},
-    });
+                         {56, 16, system_backdrop, "left of H"},
+                         {57, 16, white, "H, left stem"},
+                         {58, 16, system_backdrop, "inside H"},
+                         {61, 16, white, "H, right stem"},
+                         {66, 16, white, "A, top"},
+                         {65, 16, system_backdrop, "left of A's top"},
+                         {58, 17, 0x242424, "shadow of the H"},
+                         {155, 64, white, "top of the boot count's 1"},
+                         {154, 64, system_backdrop, "beside it"},
+                         {300, 200, system_backdrop, "empty corner"},
+                     });
     EXPECT_GT(count_not(p, 51, 96, 160, system_backdrop), 20) << "the game's name on row 6";
 }
 
 TEST_F(DemoPictures, TextScreenFromTheGameFixRomAndAChainOfBigLetters) {
     const picture& p = shot(frame_text);
-    expect_pixels(p, {
-        {97, 8, gold, "title S, top row in the first gradient colour"},
-        {96, 8, 0x301000, "its outline"}, {103, 8, game_backdrop, "right of the S"},
-        {92, 50, red, "colour block 1"}, {100, 50, rainbow_2, "colour block 2"},
-        // STEELWIND: nine chained sprites of 16 pixels from x = 88; each big letter starts
-        // 3 pixels into its tile, one line down.
-        {93, 161, white, "S, top bar"}, {91, 161, game_backdrop, "left of S"},
-        {216 + 3, 161, white, "D, the ninth sprite of the chain"},
-        {232 + 3, 161, game_backdrop, "nothing after the chain"},
-    });
+    expect_pixels(
+        p, {
+               {97, 8, gold, "title S, top row in the first gradient colour"},
+               {96, 8, 0x301000, "its outline"},
+               {103, 8, game_backdrop, "right of the S"},
+               {92, 50, red, "colour block 1"},
+               {100, 50, rainbow_2, "colour block 2"},
+               // STEELWIND: nine chained sprites of 16 pixels from x = 88; each big letter starts
+               // 3 pixels into its tile, one line down.
+               {93, 161, white, "S, top bar"},
+               {91, 161, game_backdrop, "left of S"},
+               {216 + 3, 161, white, "D, the ninth sprite of the chain"},
+               {232 + 3, 161, game_backdrop, "nothing after the chain"},
+           });
 }
 
 TEST_F(DemoPictures, TestCardChainsAcrossTheScreenInBothPaletteBanks) {
@@ -155,14 +170,19 @@ TEST_F(DemoPictures, TestCardChainsAcrossTheScreenInBothPaletteBanks) {
     // and the colour bars whose colours come from the selected bank.
     for (const picture* p : {&b0, &b1})
         expect_pixels(*p, {
-            {0, 0, yellow, "top left mark"},      {7, 1, yellow, "its arm"},
-            {1, 7, yellow, "its other arm"},      {319, 223, yellow, "bottom right mark"},
-            {16, 20, white, "grid line"},         {160, 20, white, "grid line, sprite 10"},
-            {318, 216, yellow, "mark in the last sprite"},
-        });
-    expect_pixels(b0, {{45, 60, red, "first bar, bank 0"}, {105, 60, blue, "third bar, bank 0"},
+                              {0, 0, yellow, "top left mark"},
+                              {7, 1, yellow, "its arm"},
+                              {1, 7, yellow, "its other arm"},
+                              {319, 223, yellow, "bottom right mark"},
+                              {16, 20, white, "grid line"},
+                              {160, 20, white, "grid line, sprite 10"},
+                              {318, 216, yellow, "mark in the last sprite"},
+                          });
+    expect_pixels(b0, {{45, 60, red, "first bar, bank 0"},
+                       {105, 60, blue, "third bar, bank 0"},
                        {17, 20, card_ground, "ground, bank 0"}});
-    expect_pixels(b1, {{45, 60, blue, "first bar, bank 1"}, {105, 60, red, "third bar, bank 1"},
+    expect_pixels(b1, {{45, 60, blue, "first bar, bank 1"},
+                       {105, 60, red, "third bar, bank 1"},
                        {17, 20, 0x244424, "ground, bank 1"}});
 }
 
@@ -171,10 +191,13 @@ TEST_F(DemoPictures, TargetsShrinkBothWays) {
     if (!p.ok) return;
     // Four targets of 4 chained columns at y = 16: shrink $FFF, $BBF, $77F, $33F. The
     // target's top line holds only the cross's two middle columns, which shrink 3 leaves out.
-    struct { int x, width, height; } targets[] = {{16, 64, 64}, {96, 48, 48}, {168, 32, 32}, {224, 16, 15}};
+    struct {
+        int x, width, height;
+    } targets[] = {{16, 64, 64}, {96, 48, 48}, {168, 32, 32}, {224, 16, 15}};
     for (auto& t : targets)
         EXPECT_EQ(extent(p, t.x - 4, 12, t.width + 8, t.width + 8, game_backdrop),
-                  std::make_pair(t.width, t.height)) << "the target at " << t.x;
+                  std::make_pair(t.width, t.height))
+            << "the target at " << t.x;
     // One ramp tile at every horizontal shrink: tile k at 8 + 19k is k + 1 pixels wide.
     for (int k = 0; k < 16; k++)
         EXPECT_EQ(extent(p, 8 + 19 * k, 100, 19, 16, game_backdrop), std::make_pair(k + 1, 16))
@@ -197,7 +220,10 @@ TEST_F(DemoPictures, FlipsAndBothAnimationModes) {
     }
     // Over 8 shots 8 frames apart, one an animation step: the 8-step digit shows 8 different
     // pictures, the 4-step one 4, the still one 1.
-    struct { int x; size_t distinct; } anims[] = {{32, 8}, {80, 4}, {128, 1}};
+    struct {
+        int x;
+        size_t distinct;
+    } anims[] = {{32, 8}, {80, 4}, {128, 1}};
     for (auto& a : anims) {
         std::set<std::vector<uint32_t>> seen;
         for (int k = 0; k < 8; k++) {
@@ -238,7 +264,7 @@ TEST_F(DemoPictures, RasterBarsFromTheVideoTimer) {
     EXPECT_LE(changes, 28);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -248,10 +274,10 @@ TEST(DemoInput, PrintedAndSteppingTheScreens) {
     std::string dir = scratch_dir();
     write_file(dir + "/script.txt", "200-210 up\n300 a\n");
     auto path = [&](int f) { return dir + "/" + std::to_string(f) + ".png"; };
-    program_run r = run_program({HALVORN_BINARY, "--headless", "--rom-path", rom_dir(), "--frames",
-                                 "311", "--input", dir + "/script.txt", "--screenshot",
-                                 "190:" + path(190), "--screenshot", "205:" + path(205),
-                                 "--screenshot", "310:" + path(310)});
+    program_run r =
+        run_program({HALVORN_BINARY, "--headless", "--rom-path", rom_dir(), "--frames", "311",
+                     "--input", dir + "/script.txt", "--screenshot", "190:" + path(190),
+                     "--screenshot", "205:" + path(205), "--screenshot", "310:" + path(310)});
     picture before = read_png(path(190)), held = read_png(path(205)), after = read_png(path(310));
     ASSERT_TRUE(before.ok && held.ok && after.ok) << r.output;
     // Player 1's byte is printed at column 11 of row 10 as two hex digits: FF, then FE.
@@ -271,4 +297,4 @@ TEST(DemoInput, PrintedAndSteppingTheScreens) {
     EXPECT_EQ(before.at(0, 0), game_backdrop);
 }
 
-}  // namespace
+}   // namespace

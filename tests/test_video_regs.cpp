@@ -25,7 +25,10 @@ struct VideoRegs : ::testing::Test {
 };
 
 TEST_F(VideoRegs, DataWritesLandAtTheMappedWordAndStepWithinTheirHalf) {
-    struct { uint16_t addr, mod, word, next; const char* what; } cases[] = {
+    struct {
+        uint16_t addr, mod, word, next;
+        const char* what;
+    } cases[] = {
         {0x1234, 0x0001, 0x1234, 0x1235, "plain step"},
         {0x7FFF, 0x0001, 0x7FFF, 0x0000, "lower half wraps to 0"},
         {0xFFFF, 0x0001, 0x87FF, 0x8000, "upper half stays upper"},
@@ -118,10 +121,10 @@ TEST_F(VideoRegs, TimerArming) {
         timer_deadline = c.running;
         video_write_reg(port + 6, c.mode);
         switch (c.by) {
-            case reload_write: video_write_reg(port + 10, uint16_t(c.reload)); break;
-            case vblank: video_vblank(); break;
-            case reload_high_only: video_write_reg(port + 8, uint16_t(c.reload >> 16)); break;
-            case mode_write: video_write_reg(port + 6, c.mode); break;
+        case reload_write: video_write_reg(port + 10, uint16_t(c.reload)); break;
+        case vblank: video_vblank(); break;
+        case reload_high_only: video_write_reg(port + 8, uint16_t(c.reload >> 16)); break;
+        case mode_write: video_write_reg(port + 6, c.mode); break;
         }
         EXPECT_EQ(video_timer_deadline(), c.deadline) << c.what;
         EXPECT_EQ(cpu.cycle_target, c.target) << c.what;
@@ -166,7 +169,10 @@ TEST_F(VideoRegs, ExpiryReadsTheControlBitsWhenItHappens) {
 }
 
 TEST_F(VideoRegs, AcknowledgeClearsInReversedBitOrder) {
-    struct { uint16_t value; uint8_t left; } cases[] = {
+    struct {
+        uint16_t value;
+        uint8_t left;
+    } cases[] = {
         {0, 7}, {1, 3}, {2, 5}, {4, 6}, {7, 0}, {0xFFF8, 7},
     };
     for (auto& c : cases) {
@@ -180,7 +186,11 @@ TEST_F(VideoRegs, AcknowledgeClearsInReversedBitOrder) {
 // also one that clears nothing: here the vertical blank was raised after it was entered.
 TEST_F(VideoRegs, AcknowledgeTellsTheInterpreterTheNewLevel) {
     using namespace interp_test;
-    struct { uint8_t pending_at_entry, raised_inside; uint16_t ack; bool taken; } cases[] = {
+    struct {
+        uint8_t pending_at_entry, raised_inside;
+        uint16_t ack;
+        bool taken;
+    } cases[] = {
         {0, irq_vblank_bit, 0, true},    // clears nothing, still passes the level on
         {irq_vblank_bit, 0, 4, false},   // cleared before the mask is lowered
         {irq_vblank_bit, 0, 2, true},    // another level cleared: level 1 stays
@@ -204,7 +214,11 @@ TEST_F(VideoRegs, AcknowledgeTellsTheInterpreterTheNewLevel) {
 }
 
 TEST_F(VideoRegs, VerticalBlankRaisesLevelOneAndStepsAnimation) {
-    struct { uint16_t mode; int vblanks; uint8_t counter; } cases[] = {
+    struct {
+        uint16_t mode;
+        int vblanks;
+        uint8_t counter;
+    } cases[] = {
         {0x0000, 5, 5},   // speed 0: every frame
         {0x0200, 9, 3},   // speed 2: every third frame, the first at once
         {0x0208, 9, 0},   // stopped
@@ -272,4 +286,4 @@ TEST_F(VideoRegs, ResetRestoresThePowerOnState) {
     EXPECT_EQ(video_timer_deadline(), INT64_MAX);
 }
 
-}  // namespace
+}   // namespace

@@ -109,7 +109,8 @@ TEST_F(YmInterface, SampleRomsLieEndToEndForBothAdpcmUnits) {
 }
 
 TEST_F(YmInterface, TheChipPlaysFromTheSecondRegion) {
-    std::vector<std::vector<uint8_t>> roms = {std::vector<uint8_t>(0x300), std::vector<uint8_t>(0x200)};
+    std::vector<std::vector<uint8_t>> roms = {std::vector<uint8_t>(0x300),
+                                              std::vector<uint8_t>(0x200)};
     std::vector<int16_t> ramp(0x400);
     for (size_t i = 0; i < ramp.size(); i++) ramp[i] = (int16_t)(i % 64 < 32 ? 1500 : -1500);
     adpcm_a_encode(ramp.data(), ramp.size(), roms[1].data());
@@ -117,7 +118,7 @@ TEST_F(YmInterface, TheChipPlaysFromTheSecondRegion) {
     writes w;
     reg(w, 1, 0x01, 0x3F);
     reg(w, 1, 0x08, 0xDF);
-    reg(w, 1, 0x10, 0x03);    // unit 3 = byte $300, the second region's start
+    reg(w, 1, 0x10, 0x03);   // unit 3 = byte $300, the second region's start
     reg(w, 1, 0x20, 0x04);
     reg(w, 1, 0x00, 0x01);
     apply(w);
@@ -277,8 +278,9 @@ TEST_F(YmInterface, TraceLineEverySixtyFrames) {
     EXPECT_EQ(lines[0], "[audio] f=0 pc=0ABC bios=1 banks=0F000/0E000/1C000/18000 cmd=12 rpy=34 "
                         "ring=0 n=0");
     EXPECT_EQ(lines[1], "[audio] f=60 pc=0ABC bios=1 banks=0F000/0E000/1C000/18000 cmd=12 rpy=34 "
-                        "ring=" + std::to_string(made60 - taken_before) + " n=" + std::to_string(made60));
+                        "ring=" +
+                            std::to_string(made60 - taken_before) + " n=" + std::to_string(made60));
     EXPECT_EQ(lines[2].substr(0, 14), "[audio] f=120 ");
 }
 
-}  // namespace
+}   // namespace

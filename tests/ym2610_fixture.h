@@ -46,7 +46,7 @@ struct chip_fixture {
     // all silent (TL 127) except those in audible (bit n = slot Sn+1); keys on every operator.
     void fm_voice(int ch, unsigned audible, int algorithm = 7, uint8_t mul_dt = 1) {
         unsigned bank = ch / 3, c = ch % 3;
-        static const int order[4] = {0, 2, 1, 3};  // register order -> slot
+        static const int order[4] = {0, 2, 1, 3};   // register order -> slot
         for (int n = 0; n < 4; n++) {
             uint8_t o = (uint8_t)(c + 4 * n);
             reg(bank, 0x30 + o, mul_dt);

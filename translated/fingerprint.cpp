@@ -20,7 +20,7 @@ uint64_t fnv1a(uint64_t h, const uint8_t* p, uint64_t n) {
     return h;
 }
 
-}  // namespace
+}   // namespace
 
 uint64_t translation_fingerprint(const uint8_t* program, uint64_t program_size,
                                  const uint8_t* system, uint64_t system_size) {

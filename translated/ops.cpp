@@ -43,7 +43,7 @@ template <bool NEGATE> uint32_t bcd_subtract(uint32_t s, uint32_t d) {
     return res & 0xFF;
 }
 
-}  // namespace
+}   // namespace
 
 uint32_t op_sbcd(uint32_t s, uint32_t d) { return bcd_subtract<false>(s, d); }
 uint32_t op_nbcd(uint32_t d) { return bcd_subtract<true>(d, 0); }
@@ -68,7 +68,7 @@ template <int KIND, bool LEFT, int S> uint32_t shift_helper(uint32_t v, uint32_t
     return r;
 }
 
-}  // namespace
+}   // namespace
 
 uint32_t op_lsl_w(uint32_t v, uint32_t count) { return shift_helper<tr_ls, true, 2>(v, count); }
 uint32_t op_lsr_w(uint32_t v, uint32_t count) { return shift_helper<tr_ls, false, 2>(v, count); }

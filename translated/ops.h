@@ -115,8 +115,16 @@ template <class Page> TR_INLINE Page* tr_long_at(Page* const* pages, uint32_t ea
 // what the routine's counters hold beyond the current instruction (its counter run's later
 // instructions): the counters go out without them and come back with them.
 enum tr_cold_kind : uint32_t {
-    tr_cold_rd8, tr_cold_rd16, tr_cold_wr8, tr_cold_wr16, tr_cold_rd32, tr_cold_wr32,
-    tr_cold_wr32_desc, tr_cold_exception, tr_cold_set_sr, tr_cold_rte,
+    tr_cold_rd8,
+    tr_cold_rd16,
+    tr_cold_wr8,
+    tr_cold_wr16,
+    tr_cold_rd32,
+    tr_cold_wr32,
+    tr_cold_wr32_desc,
+    tr_cold_exception,
+    tr_cold_set_sr,
+    tr_cold_rte,
 };
 
 // The trailing xc, xn of an access are left out where they are 0.
@@ -124,119 +132,151 @@ enum tr_cold_kind : uint32_t {
 #define TR_OUT_(xc, xn) cycles -= (xc), insns -= (xn);
 #define TR_BACK(...) __VA_OPT__(TR_BACK_(__VA_ARGS__))
 #define TR_BACK_(xc, xn) cycles += (xc), insns += (xn);
-#define TR_COLD(k, kind, ...)                                                               \
-    {                                                                                       \
-        ck = (kind), cret = &&R_##k;                                                        \
-        TR_OUT(__VA_ARGS__)                                                                 \
-        goto C_mem;                                                                         \
-    R_##k:;                                                                                 \
-        TR_BACK(__VA_ARGS__)                                                                \
+#define TR_COLD(k, kind, ...)        \
+    {                                \
+        ck = (kind), cret = &&R_##k; \
+        TR_OUT(__VA_ARGS__)          \
+        goto C_mem;                  \
+        R_##k:;                      \
+        TR_BACK(__VA_ARGS__)         \
     }
 
-#define TR_RD8(v, ea, k, ...)                                                               \
-    {                                                                                       \
-        rp = cpu.read_pages[((ea) >> 16) & 0xFF];                                           \
-        if (rp) [[likely]] v = rp[(ea) & 0xFFFF];                                           \
-        else { ca = (ea) & 0xFFFFFF; TR_COLD(k, tr_cold_rd8, __VA_ARGS__) v = cv; }         \
+#define TR_RD8(v, ea, k, ...)                            \
+    {                                                    \
+        rp = cpu.read_pages[((ea) >> 16) & 0xFF];        \
+        if (rp) [[likely]]                               \
+            v = rp[(ea)&0xFFFF];                         \
+        else {                                           \
+            ca = (ea)&0xFFFFFF;                          \
+            TR_COLD(k, tr_cold_rd8, __VA_ARGS__) v = cv; \
+        }                                                \
     }
-#define TR_RD16(v, ea, k, ...)                                                              \
-    {                                                                                       \
-        rp = cpu.read_pages[((ea) >> 16) & 0xFF];                                           \
-        if (rp) [[likely]] v = tr_load_be16(rp + ((ea) & 0xFFFE));                          \
-        else { ca = (ea) & 0xFFFFFE; TR_COLD(k, tr_cold_rd16, __VA_ARGS__) v = cv; }        \
+#define TR_RD16(v, ea, k, ...)                            \
+    {                                                     \
+        rp = cpu.read_pages[((ea) >> 16) & 0xFF];         \
+        if (rp) [[likely]]                                \
+            v = tr_load_be16(rp + ((ea)&0xFFFE));         \
+        else {                                            \
+            ca = (ea)&0xFFFFFE;                           \
+            TR_COLD(k, tr_cold_rd16, __VA_ARGS__) v = cv; \
+        }                                                 \
     }
-#define TR_WR8(ea, val, k, ...)                                                             \
-    {                                                                                       \
-        wp = cpu.write_pages[((ea) >> 16) & 0xFF];                                          \
-        if (wp) [[likely]] wp[(ea) & 0xFFFF] = uint8_t(val);                                \
-        else { ca = (ea) & 0xFFFFFF; cv = (val); TR_COLD(k, tr_cold_wr8, __VA_ARGS__) }     \
+#define TR_WR8(ea, val, k, ...)                    \
+    {                                              \
+        wp = cpu.write_pages[((ea) >> 16) & 0xFF]; \
+        if (wp) [[likely]]                         \
+            wp[(ea)&0xFFFF] = uint8_t(val);        \
+        else {                                     \
+            ca = (ea)&0xFFFFFF;                    \
+            cv = (val);                            \
+            TR_COLD(k, tr_cold_wr8, __VA_ARGS__)   \
+        }                                          \
     }
-#define TR_WR16(ea, val, k, ...)                                                            \
-    {                                                                                       \
-        wp = cpu.write_pages[((ea) >> 16) & 0xFF];                                          \
-        if (wp) [[likely]] tr_store_be16(wp + ((ea) & 0xFFFE), (val));                      \
-        else { ca = (ea) & 0xFFFFFE; cv = (val); TR_COLD(k, tr_cold_wr16, __VA_ARGS__) }    \
+#define TR_WR16(ea, val, k, ...)                      \
+    {                                                 \
+        wp = cpu.write_pages[((ea) >> 16) & 0xFF];    \
+        if (wp) [[likely]]                            \
+            tr_store_be16(wp + ((ea)&0xFFFE), (val)); \
+        else {                                        \
+            ca = (ea)&0xFFFFFE;                       \
+            cv = (val);                               \
+            TR_COLD(k, tr_cold_wr16, __VA_ARGS__)     \
+        }                                             \
     }
 // 32-bit accesses: the high word at ea, then the low word at ea + 2, each in its own page;
 // where both lie in one present page the order cannot be seen, and the long is one access.
 // Otherwise op_read32 and op_write32 make the two word accesses.
-#define TR_RD32(v, ea, k, ...)                                                              \
-    {                                                                                       \
-        rp = tr_long_at(cpu.read_pages, (ea));                                              \
-        if (rp) [[likely]] v = tr_load_be32(rp);                                            \
-        else { ca = (ea); TR_COLD(k, tr_cold_rd32, __VA_ARGS__) v = cv; }                   \
+#define TR_RD32(v, ea, k, ...)                            \
+    {                                                     \
+        rp = tr_long_at(cpu.read_pages, (ea));            \
+        if (rp) [[likely]]                                \
+            v = tr_load_be32(rp);                         \
+        else {                                            \
+            ca = (ea);                                    \
+            TR_COLD(k, tr_cold_rd32, __VA_ARGS__) v = cv; \
+        }                                                 \
     }
-#define TR_WR32(ea, val, k, ...)                                                            \
-    {                                                                                       \
-        wp = tr_long_at(cpu.write_pages, (ea));                                             \
-        if (wp) [[likely]] tr_store_be32(wp, (val));                                        \
-        else { ca = (ea); cv = (val); TR_COLD(k, tr_cold_wr32, __VA_ARGS__) }               \
+#define TR_WR32(ea, val, k, ...)                  \
+    {                                             \
+        wp = tr_long_at(cpu.write_pages, (ea));   \
+        if (wp) [[likely]]                        \
+            tr_store_be32(wp, (val));             \
+        else {                                    \
+            ca = (ea);                            \
+            cv = (val);                           \
+            TR_COLD(k, tr_cold_wr32, __VA_ARGS__) \
+        }                                         \
     }
 // A long stored by MOVE or MOVEM through -(An): the low word (at the higher address) first.
-#define TR_WR32D(ea, val, k, ...)                                                           \
-    {                                                                                       \
-        wp = tr_long_at(cpu.write_pages, (ea));                                             \
-        if (wp) [[likely]] tr_store_be32(wp, (val));                                        \
-        else { ca = (ea); cv = (val); TR_COLD(k, tr_cold_wr32_desc, __VA_ARGS__) }          \
+#define TR_WR32D(ea, val, k, ...)                      \
+    {                                                  \
+        wp = tr_long_at(cpu.write_pages, (ea));        \
+        if (wp) [[likely]]                             \
+            tr_store_be32(wp, (val));                  \
+        else {                                         \
+            ca = (ea);                                 \
+            cv = (val);                                \
+            TR_COLD(k, tr_cold_wr32_desc, __VA_ARGS__) \
+        }                                              \
     }
 
 // The exits. An exception enters cpu_exception with the vector and the address to push; a
 // status-register write calls cpu_set_sr and stores pc = next (RTE stores pc first); every
 // other exit stores pc = its target at the routine's one leave point X_leave.
-#define TR_RAISE(vector, pc, ...)                                                           \
-    {                                                                                       \
-        ca = (vector), cv = (pc), ck = tr_cold_exception;                                   \
-        TR_OUT(__VA_ARGS__)                                                                 \
-        goto C_mem;                                                                         \
+#define TR_RAISE(vector, pc, ...)                         \
+    {                                                     \
+        ca = (vector), cv = (pc), ck = tr_cold_exception; \
+        TR_OUT(__VA_ARGS__)                               \
+        goto C_mem;                                       \
     }
-#define TR_SET_SR(value, next, kind)                                                        \
-    {                                                                                       \
-        cv = (value), ca = (next), ck = (kind);                                             \
-        goto C_mem;                                                                         \
+#define TR_SET_SR(value, next, kind)            \
+    {                                           \
+        cv = (value), ca = (next), ck = (kind); \
+        goto C_mem;                             \
     }
-#define TR_LEAVE(target)                                                                    \
-    {                                                                                       \
-        cpc = (target);                                                                     \
-        goto X_leave;                                                                       \
+#define TR_LEAVE(target) \
+    {                    \
+        cpc = (target);  \
+        goto X_leave;    \
     }
 
 // The frame of a routine: the flags, the counters and the instruction temporaries in locals,
 // which the compiler keeps in host registers; the guest registers the code names (TR_LOAD_D,
 // TR_LOAD_A); `sync`, which stores the registers it writes, the flags and the counters into
 // cpu wherever something outside the routine may look; the one leave point and the cold block.
-#define TR_FRAME                                                                            \
-    tr_flags f = tr_load_flags();                                                           \
-    int64_t cycles = cpu.cycles;                                                            \
-    uint64_t insns = cpu.native_insns;                                                      \
-    uint32_t a, sa, s, v, d, r, sv, dv, t, sp, n, old, bit, sr, ccr, ca, cv, cpc, ck;       \
-    const uint8_t* rp;                                                                      \
-    uint8_t* wp;                                                                            \
+#define TR_FRAME                                                                      \
+    tr_flags f = tr_load_flags();                                                     \
+    int64_t cycles = cpu.cycles;                                                      \
+    uint64_t insns = cpu.native_insns;                                                \
+    uint32_t a, sa, s, v, d, r, sv, dv, t, sp, n, old, bit, sr, ccr, ca, cv, cpc, ck; \
+    const uint8_t* rp;                                                                \
+    uint8_t* wp;                                                                      \
     void* cret;
 #define TR_LOAD_D(n) uint32_t D##n = cpu.d_regs[n];
 #define TR_LOAD_A(n) uint32_t A##n = cpu.a_regs[n];
 #define TR_STORE_D(n) cpu.d_regs[n] = D##n;
 #define TR_STORE_A(n) cpu.a_regs[n] = A##n;
-#define TR_SYNC(stores)                                                                     \
-    auto sync = [&]() __attribute__((always_inline)) {                                      \
-        stores tr_store_flags(f);                                                           \
-        cpu.cycles = cycles;                                                                \
-        cpu.native_insns = insns;                                                           \
+#define TR_SYNC(stores)                                \
+    auto sync = [&]() __attribute__((always_inline)) { \
+        stores tr_store_flags(f);                      \
+        cpu.cycles = cycles;                           \
+        cpu.native_insns = insns;                      \
     };
-#define TR_LEAVE_POINT                                                                      \
-    X_leave:                                                                                \
-    sync();                                                                                 \
-    cpu.pc = cpc;                                                                           \
+#define TR_LEAVE_POINT \
+    X_leave:           \
+    sync();            \
+    cpu.pc = cpc;      \
     return;
-#define TR_COLD_EXITS                                                                       \
-    C_mem:                                                                                  \
-    sync();                                                                                 \
-    tr_cold(ck, ca, cv);                                                                    \
+#define TR_COLD_EXITS    \
+    C_mem:               \
+    sync();              \
+    tr_cold(ck, ca, cv); \
     return;
-#define TR_COLD_BLOCK                                                                       \
-    C_mem:                                                                                  \
-    sync();                                                                                 \
-    if (tr_cold(ck, ca, cv)) return;                                                        \
-    goto *cret;
+#define TR_COLD_BLOCK                \
+    C_mem:                           \
+    sync();                          \
+    if (tr_cold(ck, ca, cv)) return; \
+    goto* cret;
 
 // The cold block's work, after the routine has stored what it holds: true where the routine
 // then returns.
@@ -255,8 +295,14 @@ TR_INLINE bool tr_cold(uint32_t kind, uint32_t ca, uint32_t& cv) {
         mem_write16(ca, uint16_t(cv >> 16));
         return false;
     case tr_cold_exception: cpu_exception(ca, cv); return true;
-    case tr_cold_set_sr: cpu_set_sr(cv); cpu.pc = ca; return true;
-    default: cpu.pc = ca; cpu_set_sr(cv); return true;
+    case tr_cold_set_sr:
+        cpu_set_sr(cv);
+        cpu.pc = ca;
+        return true;
+    default:
+        cpu.pc = ca;
+        cpu_set_sr(cv);
+        return true;
     }
 }
 
@@ -278,11 +324,13 @@ template <int S> TR_INLINE void tr_logic(tr_flags& f, uint32_t r) {
     f.c = 0;
 }
 
-template <int S> using tr_sized = std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
+template <int S> using tr_sized =
+    std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
 
 // C and V at the operation's size from the compiler's overflow built-ins: the unsigned one is
 // the carry or borrow, the signed one the overflow.
-template <bool SUB, int S> TR_INLINE uint32_t tr_host_arith(uint32_t dv, uint32_t sv, uint8_t& c, uint8_t& v) {
+template <bool SUB, int S>
+TR_INLINE uint32_t tr_host_arith(uint32_t dv, uint32_t sv, uint8_t& c, uint8_t& v) {
     using u = tr_sized<S>;
     using i = std::make_signed_t<u>;
     u d = u(dv), s = u(sv), r;
@@ -311,12 +359,14 @@ template <int S, bool SET_X = true> TR_INLINE uint32_t tr_sub(tr_flags& f, uint3
     tr_nz<S>(f, r);
     return r;
 }
-template <int S> TR_INLINE void tr_cmp(tr_flags& f, uint32_t s, uint32_t d) { tr_sub<S, false>(f, s, d); }
+template <int S> TR_INLINE void tr_cmp(tr_flags& f, uint32_t s, uint32_t d) {
+    tr_sub<S, false>(f, s, d);
+}
 
 // ADDX, SUBX, NEGX: X comes in; Z is only ever cleared, so a chain over several words tests
 // the whole number.
 template <int S> TR_INLINE uint32_t tr_addx(tr_flags& f, uint32_t s, uint32_t d) {
-    uint64_t wide = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>) + f.x;
+    uint64_t wide = uint64_t(d & tr_mask<S>) + (s & tr_mask<S>)+f.x;
     uint32_t r = uint32_t(wide) & tr_mask<S>;
     f.n = tr_signed<S>(r);
     f.z |= r;
@@ -340,21 +390,21 @@ template <int S> TR_INLINE uint32_t tr_negx(tr_flags& f, uint32_t d) { return tr
 
 TR_INLINE bool tr_cond(const tr_flags& f, unsigned cc) {
     switch (cc & 15) {
-    case 0: return true;                                           // T
-    case 1: return false;                                          // F
-    case 2: return !f.c && f.z != 0;                 // HI
-    case 3: return f.c || f.z == 0;                  // LS
-    case 4: return !f.c;                                    // CC
-    case 5: return f.c;                                     // CS
-    case 6: return f.z != 0;                                // NE
-    case 7: return f.z == 0;                                // EQ
-    case 8: return !f.v;                                    // VC
-    case 9: return f.v;                                     // VS
-    case 10: return f.n >= 0;                               // PL
-    case 11: return f.n < 0;                                // MI
-    case 12: return (f.n < 0) == (f.v != 0);                // GE
-    case 13: return (f.n < 0) != (f.v != 0);                // LT
-    case 14: return f.z != 0 && (f.n < 0) == (f.v != 0);    // GT
+    case 0: return true;                                   // T
+    case 1: return false;                                  // F
+    case 2: return !f.c && f.z != 0;                       // HI
+    case 3: return f.c || f.z == 0;                        // LS
+    case 4: return !f.c;                                   // CC
+    case 5: return f.c;                                    // CS
+    case 6: return f.z != 0;                               // NE
+    case 7: return f.z == 0;                               // EQ
+    case 8: return !f.v;                                   // VC
+    case 9: return f.v;                                    // VS
+    case 10: return f.n >= 0;                              // PL
+    case 11: return f.n < 0;                               // MI
+    case 12: return (f.n < 0) == (f.v != 0);               // GE
+    case 13: return (f.n < 0) != (f.v != 0);               // LT
+    case 14: return f.z != 0 && (f.n < 0) == (f.v != 0);   // GT
     default: return f.z == 0 || (f.n < 0) != (f.v != 0);   // LE
     }
 }
@@ -365,16 +415,16 @@ template <int S, unsigned CC> TR_INLINE bool tr_cmp_cond(uint32_t s, uint32_t d)
     using i = std::make_signed_t<u>;
     const u us = u(s), ud = u(d);
     const i is = i(us), id = i(ud);
-    if constexpr (CC == 2) return ud > us;         // HI
-    else if constexpr (CC == 3) return ud <= us;   // LS
-    else if constexpr (CC == 4) return ud >= us;   // CC
-    else if constexpr (CC == 5) return ud < us;    // CS
-    else if constexpr (CC == 6) return ud != us;   // NE
-    else if constexpr (CC == 7) return ud == us;   // EQ
-    else if constexpr (CC == 12) return id >= is;  // GE
-    else if constexpr (CC == 13) return id < is;   // LT
-    else if constexpr (CC == 14) return id > is;   // GT
-    else return id <= is;                          // LE
+    if constexpr (CC == 2) return ud > us;          // HI
+    else if constexpr (CC == 3) return ud <= us;    // LS
+    else if constexpr (CC == 4) return ud >= us;    // CC
+    else if constexpr (CC == 5) return ud < us;     // CS
+    else if constexpr (CC == 6) return ud != us;    // NE
+    else if constexpr (CC == 7) return ud == us;    // EQ
+    else if constexpr (CC == 12) return id >= is;   // GE
+    else if constexpr (CC == 13) return id < is;    // LT
+    else if constexpr (CC == 14) return id > is;    // GT
+    else return id <= is;                           // LE
 }
 
 // ---- Condition codes and the status register ------------------------------------------------
@@ -389,8 +439,9 @@ TR_INLINE void tr_set_ccr(tr_flags& f, uint32_t v) {
     f.c = v & 1;
 }
 TR_INLINE uint32_t tr_sr(const tr_flags& f) {
-    return uint32_t(cpu.flag_t) << 15 | uint32_t(cpu.flag_s) << 13 | uint32_t(cpu.int_mask & 7) << 8 |
-           uint32_t(f.x) << 4 | uint32_t(f.n < 0) << 3 | uint32_t(f.z == 0) << 2 | uint32_t(f.v) << 1 | f.c;
+    return uint32_t(cpu.flag_t) << 15 | uint32_t(cpu.flag_s) << 13 |
+           uint32_t(cpu.int_mask & 7) << 8 | uint32_t(f.x) << 4 | uint32_t(f.n < 0) << 3 |
+           uint32_t(f.z == 0) << 2 | uint32_t(f.v) << 1 | f.c;
 }
 
 // ---- Shifts and rotates --------------------------------------------------------------------
@@ -400,7 +451,8 @@ TR_INLINE uint32_t tr_sr(const tr_flags& f) {
 
 enum tr_shift_kind { tr_as, tr_ls, tr_rox, tr_ro };
 
-template <int KIND, bool LEFT, int S> TR_INLINE uint32_t tr_shift(tr_flags& f, uint32_t v, uint32_t count) {
+template <int KIND, bool LEFT, int S>
+TR_INLINE uint32_t tr_shift(tr_flags& f, uint32_t v, uint32_t count) {
     constexpr unsigned w = S * 8;
     constexpr uint64_t mask = tr_mask<S>;
     const unsigned n = count & 63;
@@ -420,7 +472,8 @@ template <int KIND, bool LEFT, int S> TR_INLINE uint32_t tr_shift(tr_flags& f, u
         c = f.x;
     } else if constexpr (KIND == tr_ro) {
         unsigned k = n % w;
-        if (k) r = (LEFT ? (value << k | value >> (w - k)) : (value >> k | value << (w - k))) & mask;
+        if (k)
+            r = (LEFT ? (value << k | value >> (w - k)) : (value >> k | value << (w - k))) & mask;
         c = n == 0 ? 0 : LEFT ? (r & 1) : ((r >> (w - 1)) & 1);
     } else if (n != 0) {
         if constexpr (LEFT) {

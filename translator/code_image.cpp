@@ -12,7 +12,7 @@ constexpr uint32_t system_start = code_system_start;
 constexpr uint32_t system_end = code_system_end;
 constexpr uint32_t system_mirror_mask = 0x1FFFF;
 
-}  // namespace
+}   // namespace
 
 code_region image_region(uint32_t a) {
     a &= 0xFFFFFF;
@@ -34,7 +34,11 @@ bool image_word(const code_image& image, uint32_t a, uint16_t* word) {
     const uint8_t* base = nullptr;
     uint64_t size = 0, offset = 0;
     switch (image_region(a)) {
-    case region_program: base = image.program; size = image.program_size; offset = a; break;
+    case region_program:
+        base = image.program;
+        size = image.program_size;
+        offset = a;
+        break;
     case region_banked:
         base = image.program;
         size = image.program_size;

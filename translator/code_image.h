@@ -13,7 +13,7 @@
 enum code_region : uint8_t { region_none, region_program, region_banked, region_system };
 
 struct code_image {
-    const uint8_t* program = nullptr;  // guest byte order
+    const uint8_t* program = nullptr;   // guest byte order
     uint64_t program_size = 0;
     const uint8_t* system = nullptr;   // guest byte order
     uint64_t system_size = 0;

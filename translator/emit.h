@@ -20,21 +20,21 @@
 // state, calls the fallback and comes back at the access's return point R_k.
 // Where an instruction stands in its routine's counter runs.
 struct insn_place {
-    bool from_previous = false;  // reached only by running on from the instruction emitted before
-    bool run_member = false;     // the instruction belongs to a counter run
-    bool run_head = false;       // ... and opens it
-    int run_cycles = 0, run_insns = 0;      // the whole run's
-    int after_cycles = 0, after_insns = 0;  // the run's instructions after this one
+    bool from_previous = false;   // reached only by running on from the instruction emitted before
+    bool run_member = false;      // the instruction belongs to a counter run
+    bool run_head = false;        // ... and opens it
+    int run_cycles = 0, run_insns = 0;       // the whole run's
+    int after_cycles = 0, after_insns = 0;   // the run's instructions after this one
 };
 
 struct emit_state {
-    int returns = 0;          // return points R_0 .. R_{returns - 1}
-    bool uses_cold = false;   // something goes to C_mem
-    bool uses_leave = false;  // something goes to X_leave
-    insn_place place;         // of the instruction being emitted
+    int returns = 0;           // return points R_0 .. R_{returns - 1}
+    bool uses_cold = false;    // something goes to C_mem
+    bool uses_leave = false;   // something goes to X_leave
+    insn_place place;          // of the instruction being emitted
     // The operands of the compare just emitted (size 0: none), for a branch on its condition.
     int compare_size = 0;
-    bool compare_set = false;  // by the instruction being emitted
+    bool compare_set = false;   // by the instruction being emitted
     std::string compare_source, compare_destination;
 };
 

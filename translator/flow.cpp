@@ -25,7 +25,9 @@ bool fixed_address(const guest_insn& i, const m68k_operand& o, uint32_t* a) {
 void classify(guest_insn& i) {
     const m68k_decoded& d = i.d;
     switch (d.op) {
-    case op::bra: case op::bcc: case op::dbcc: {
+    case op::bra:
+    case op::bcc:
+    case op::dbcc: {
         uint32_t base = i.pc + 2;
         uint32_t disp = d.op == op::dbcc || d.quick == 0 ? sx16(i.w[1]) : sx8(uint32_t(d.quick));
         i.target = base + disp;
@@ -40,16 +42,28 @@ void classify(guest_insn& i) {
         i.flow = flow_exit_resume;
         break;
     }
-    case op::jsr: i.has_target = fixed_address(i, d.src.mode != m68k_mode::none ? d.src : d.dst, &i.target); i.flow = flow_exit_resume; break;
-    case op::jmp: i.has_target = fixed_address(i, d.src.mode != m68k_mode::none ? d.src : d.dst, &i.target); i.flow = flow_exit; break;
-    case op::trap: case op::move_to_sr: case op::andi_sr: case op::ori_sr: case op::eori_sr:
+    case op::jsr:
+        i.has_target = fixed_address(i, d.src.mode != m68k_mode::none ? d.src : d.dst, &i.target);
         i.flow = flow_exit_resume;
         break;
-    case op::rts: case op::rte: case op::rtr: case op::illegal: case op::illegal_insn:
-    case op::line_a: case op::line_f:
+    case op::jmp:
+        i.has_target = fixed_address(i, d.src.mode != m68k_mode::none ? d.src : d.dst, &i.target);
         i.flow = flow_exit;
         break;
-    case op::stop: case op::reset: i.flow = flow_interpret; break;
+    case op::trap:
+    case op::move_to_sr:
+    case op::andi_sr:
+    case op::ori_sr:
+    case op::eori_sr: i.flow = flow_exit_resume; break;
+    case op::rts:
+    case op::rte:
+    case op::rtr:
+    case op::illegal:
+    case op::illegal_insn:
+    case op::line_a:
+    case op::line_f: i.flow = flow_exit; break;
+    case op::stop:
+    case op::reset: i.flow = flow_interpret; break;
     default: i.flow = flow_next; break;
     }
 }
@@ -58,7 +72,10 @@ void classify(guest_insn& i) {
 // it is an entry of some routine.
 bool resumes_at_next(const guest_insn& i) {
     switch (i.d.op) {
-    case op::chk: case op::divu: case op::divs: case op::trapv: return true;
+    case op::chk:
+    case op::divu:
+    case op::divs:
+    case op::trapv: return true;
     default: return i.flow == flow_exit_resume || i.flow == flow_interpret;
     }
 }
@@ -112,7 +129,7 @@ reach_result reach(insn_cache& cache, uint32_t entry, bool single) {
     return r;
 }
 
-}  // namespace
+}   // namespace
 
 bool branch_held(uint32_t from, uint32_t target) {
     return even_code(target) && image_region(target) == image_region(from);

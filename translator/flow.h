@@ -26,7 +26,7 @@ enum insn_flow : uint8_t {
 struct guest_insn {
     uint32_t pc = 0;
     m68k_decoded d;
-    uint16_t w[5] = {};     // opcode and extension words
+    uint16_t w[5] = {};   // opcode and extension words
     uint32_t length = 2;
     insn_flow flow = flow_next;
     bool readable = true;   // false: the words run past the code; treated as an illegal word

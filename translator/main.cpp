@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t first_vector = 1;     // the reset PC; vector 0 is the stack pointer
+constexpr uint32_t first_vector = 1;   // the reset PC; vector 0 is the stack pointer
 constexpr uint32_t last_vector = 63;
 constexpr size_t list_line_size = 256;
 // Vectors that point into a vector table ($000000-$0003FF of either table) are unused ones.
@@ -73,7 +73,8 @@ bool parse(int argc, char** argv, options& o) {
 
 // A flat guest program for $000000 (a test fixture or a benchmark), padded with $FF to the
 // program ROM's megabyte, with an empty system ROM beside it.
-bool load_flat_program(const char* path, uint8_t** program, uint8_t** system, uint64_t* system_size) {
+bool load_flat_program(const char* path, uint8_t** program, uint8_t** system,
+                       uint64_t* system_size) {
     FILE* f = fopen(path, "rb");
     if (!f) {
         fprintf(stderr, "error: cannot open %s\n", path);
@@ -97,7 +98,7 @@ bool load_flat_program(const char* path, uint8_t** program, uint8_t** system, ui
 
 uint32_t read_long(const code_image& image, uint32_t a) {
     uint16_t hi = 0, lo = 0;
-    if (!image_word(image, a, &hi) || !image_word(image, a + 2, &lo)) return 1;  // odd: dropped
+    if (!image_word(image, a, &hi) || !image_word(image, a + 2, &lo)) return 1;   // odd: dropped
     return uint32_t(hi) << 16 | lo;
 }
 
@@ -107,7 +108,8 @@ void add_vectors(const code_image& image, std::set<uint32_t>& seeds) {
         for (uint32_t v = first_vector; v <= last_vector; v++) {
             uint32_t target = read_long(image, base + 4 * v);
             bool in_table = (target & 0xFFFC00) == 0 || (target & 0xF1FC00) == 0xC00000;
-            if (!(target & 1) && (target >> 24) == 0 && !in_table && image_region(target) != region_none)
+            if (!(target & 1) && (target >> 24) == 0 && !in_table &&
+                image_region(target) != region_none)
                 seeds.insert(target);
         }
 }
@@ -126,7 +128,8 @@ bool read_list(const char* path, std::set<uint32_t>& seeds) {
         number++;
         size_t n = strlen(line);
         bool whole = n > 0 && line[n - 1] == '\n';
-        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ')) line[--n] = 0;
+        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' '))
+            line[--n] = 0;
         if (!whole && !feof(f)) {
             fprintf(stderr, "warning: %s:%d: line too long, left out\n", path, number);
             int c;
@@ -141,8 +144,10 @@ bool read_list(const char* path, std::set<uint32_t>& seeds) {
             continue;
         }
         if (v > 0xFFFFFF || (v & 1) || image_region(uint32_t(v)) == region_none) {
-            fprintf(stderr, "warning: %s:%d: $%lX is not an even address in the program, banked "
-                            "or system ROM; left out\n", path, number, v);
+            fprintf(stderr,
+                    "warning: %s:%d: $%lX is not an even address in the program, banked "
+                    "or system ROM; left out\n",
+                    path, number, v);
             continue;
         }
         seeds.insert(uint32_t(v));
@@ -151,7 +156,7 @@ bool read_list(const char* path, std::set<uint32_t>& seeds) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
@@ -167,7 +172,9 @@ int main(int argc, char** argv) {
         program = load_program_rom(o.rom_path, &swc12_descriptor);
         system = read_rom_file(o.bios_path, o.bios, &system_size);
         if (!program || !system) {
-            fprintf(stderr, "error: missing ROM files in %s; see docs/running.md for the expected set\n", o.rom_path);
+            fprintf(stderr,
+                    "error: missing ROM files in %s; see docs/running.md for the expected set\n",
+                    o.rom_path);
             return 1;
         }
         if (system_size < system_rom_span) {
@@ -179,8 +186,8 @@ int main(int argc, char** argv) {
 
     code_image image{program, swc12_descriptor.program_rom_size, system, system_size};
     // The bus serves the disassembly of the comments.
-    machine_config config{program, swc12_descriptor.program_rom_size, system, 1,
-                          swc12_descriptor.bank_register_address, system_size};
+    machine_config config{program, swc12_descriptor.program_rom_size,      system,
+                          1,       swc12_descriptor.bank_register_address, system_size};
     bus_init(&config);
     bus_select_vectors(0);
 
@@ -202,13 +209,17 @@ int main(int argc, char** argv) {
     unit_options u;
     u.out_dir = o.out;
     u.name = o.name;
-    u.fingerprint = translation_fingerprint(program, swc12_descriptor.program_rom_size, system, system_size);
+    u.fingerprint =
+        translation_fingerprint(program, swc12_descriptor.program_rom_size, system, system_size);
     if (!write_units(cache, plan, u)) return 1;
 
     size_t insns = 0;
     for (const routine& r : plan.routines) insns += r.insns.size();
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    fprintf(stderr, "[translate] %zu entries, %zu routines, %zu guest instructions translated, %.0f ms\n",
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    fprintf(stderr,
+            "[translate] %zu entries, %zu routines, %zu guest instructions translated, %.0f ms\n",
             plan.entries.size(), plan.routines.size(), insns, ms);
     return 0;
 }

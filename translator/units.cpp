@@ -30,7 +30,7 @@ std::string disassembly(const guest_insn& i) {
     return squeezed;
 }
 
-}  // namespace
+}   // namespace
 
 bool write_if_changed(const std::string& path, const std::string& text) {
     if (FILE* f = fopen(path.c_str(), "rb")) {
@@ -86,12 +86,14 @@ int unit_of(const routine& r, int units) {
 bool is_register_at(const std::string& body, size_t at) {
     auto word = [&](size_t k) { return isalnum(uint8_t(body[k])) || body[k] == '_'; };
     return at + 1 < body.size() && (body[at] == 'D' || body[at] == 'A') && body[at + 1] >= '0' &&
-           body[at + 1] <= '7' && (at == 0 || !word(at - 1)) && (at + 2 >= body.size() || !word(at + 2));
+           body[at + 1] <= '7' && (at == 0 || !word(at - 1)) &&
+           (at + 2 >= body.size() || !word(at + 2));
 }
 
 // Every register the code names, and the ones it writes. The emitter writes a register only
 // in these forms: an assignment (=, +=, -=), tr_set8/tr_set16 on it, and the multiply and divide forms that take it as their last argument.
-void registers_of(const std::string& body, std::vector<std::string>& named, std::vector<std::string>& written) {
+void registers_of(const std::string& body, std::vector<std::string>& named,
+                  std::vector<std::string>& written) {
     bool seen[16] = {}, changed[16] = {};
     for (size_t at = 0; at + 1 < body.size(); at++) {
         if (!is_register_at(body, at)) continue;
@@ -100,7 +102,8 @@ void registers_of(const std::string& body, std::vector<std::string>& named, std:
         size_t after = at + 2;
         while (after < body.size() && body[after] == ' ') after++;
         std::string next = body.substr(after, 2);
-        bool assigned = (next.size() == 2 && next[0] == '=' && next[1] != '=') || next == "+=" || next == "-=";
+        bool assigned =
+            (next.size() == 2 && next[0] == '=' && next[1] != '=') || next == "+=" || next == "-=";
         bool set = (at >= 8 && body.compare(at - 8, 8, "tr_set8(") == 0) ||
                    (at >= 9 && body.compare(at - 9, 9, "tr_set16(") == 0);
         bool last_argument = after < body.size() && body[after] == ')' && at >= 2 &&
@@ -121,7 +124,7 @@ std::string fmt_register(const char* macro, const std::string& name) {
     return std::string(" ") + macro + name[0] + "(" + name[1] + ")";
 }
 
-}  // namespace
+}   // namespace
 
 std::string unit_prologue(const std::string& ns) {
     std::string text = "#include \"core/exec.h\"\n#include \"translated/ops.h\"\n\n";
@@ -144,21 +147,23 @@ namespace {
 // not run on into it), before and after the instructions whose cost depends on their path,
 // and after an instruction that does not run on.
 std::vector<insn_place> counter_runs(insn_cache& cache, const routine& r,
-                                 const std::function<bool(uint32_t)>& holds) {
+                                     const std::function<bool(uint32_t)>& holds) {
     std::unordered_set<uint32_t> entered(r.entries.begin(), r.entries.end());
     for (size_t k = 0; k < r.insns.size(); k++) {
         const guest_insn& i = cache.get(r.insns[k]);
         if ((i.flow == flow_branch || i.flow == flow_cond) && i.has_target && holds(i.target))
             entered.insert(i.target);
         bool runs_on = i.flow == flow_next || i.flow == flow_cond;
-        if (runs_on && !(k + 1 < r.insns.size() && r.insns[k + 1] == i.next())) entered.insert(i.next());
+        if (runs_on && !(k + 1 < r.insns.size() && r.insns[k + 1] == i.next()))
+            entered.insert(i.next());
     }
     std::vector<insn_place> m(r.insns.size());
     std::vector<int> cost(r.insns.size());
     for (size_t k = 0; k < r.insns.size(); k++) cost[k] = insn_cost(cache.get(r.insns[k]));
     for (size_t k = 1; k < r.insns.size(); k++) {
         const guest_insn& prev = cache.get(r.insns[k - 1]);
-        m[k].from_previous = !entered.count(r.insns[k]) && (prev.flow == flow_next || prev.flow == flow_cond) &&
+        m[k].from_previous = !entered.count(r.insns[k]) &&
+                             (prev.flow == flow_next || prev.flow == flow_cond) &&
                              prev.next() == r.insns[k];
     }
     size_t k = 0;
@@ -178,14 +183,15 @@ std::vector<insn_place> counter_runs(insn_cache& cache, const routine& r,
         int before = 0;
         for (size_t j = k; j < end; j++) {
             before += cost[j];
-            m[j] = {m[j].from_previous, true, j == k, total, int(end - k), total - before, int(end - 1 - j)};
+            m[j] = {m[j].from_previous, true,           j == k,          total,
+                    int(end - k),       total - before, int(end - 1 - j)};
         }
         k = end;
     }
     return m;
 }
 
-}  // namespace
+}   // namespace
 
 std::string routine_source(insn_cache& cache, const routine& r, const std::string& function) {
     std::unordered_set<uint32_t> held(r.insns.begin(), r.insns.end());
@@ -211,7 +217,8 @@ std::string routine_source(insn_cache& cache, const routine& r, const std::strin
     std::string s = "void " + function + "() {\n    TR_FRAME";
     for (const std::string& g : named) s += fmt_register("TR_LOAD_", g);
     s += "\n    TR_SYNC(";
-    for (size_t k = 0; k < written.size(); k++) s += (k ? " " : "") + fmt_register("TR_STORE_", written[k]);
+    for (size_t k = 0; k < written.size(); k++)
+        s += (k ? " " : "") + fmt_register("TR_STORE_", written[k]);
     s += ")\n";
     if (r.entries.size() == 1) {
         s += "    if (cpu.pc != " + hex(r.entries[0]) + ") fatal_wrong_entry(cpu.pc);\n";
@@ -240,7 +247,8 @@ bool write_units(insn_cache& cache, const translation_plan& plan, const unit_opt
     for (const routine* r : order) units[size_t(unit_of(*r, o.units))].push_back(r);
     for (int u = 0; u < o.units; u++) {
         std::string text = header + unit_prologue(ns);
-        for (const routine* r : units[size_t(u)]) text += routine_source(cache, *r, routine_function(*r));
+        for (const routine* r : units[size_t(u)])
+            text += routine_source(cache, *r, routine_function(*r));
         text += "}  // namespace " + ns + "\n";
         char name[32];
         snprintf(name, sizeof name, "/unit_%02d.cpp", u);
@@ -259,7 +267,8 @@ bool write_units(insn_cache& cache, const translation_plan& plan, const unit_opt
     t += "extern const entry_point " + prefix + "entry_table[];\n";
     t += "extern const uint64_t " + prefix + "entry_table_count;\n";
     t += "extern const uint64_t " + prefix + "entry_table_fingerprint;\n\n";
-    t += "const entry_point " + prefix + "entry_table[" + std::to_string(rows.empty() ? 1 : rows.size()) + "] = {\n";
+    t += "const entry_point " + prefix + "entry_table[" +
+         std::to_string(rows.empty() ? 1 : rows.size()) + "] = {\n";
     for (auto& [address, r] : rows)
         t += "    {" + hex(address) + ", 0, " + ns + "::" + routine_function(*r) + "},\n";
     if (rows.empty()) t += "    {0, 0, nullptr},\n";

@@ -11,7 +11,7 @@ constexpr int unit_count = 16;
 
 struct unit_options {
     std::string out_dir;
-    std::string name;            // symbol prefix; empty for the program's own table
+    std::string name;   // symbol prefix; empty for the program's own table
     uint64_t fingerprint = 0;
     int units = unit_count;
 };

@@ -54,7 +54,7 @@ constexpr int raster_lines_hidden_top = 16;
 constexpr uint16_t chain_bit = 0x40;
 constexpr int sprite_height_full = 32;   // tiles: a taller sprite repeats its line pattern
 constexpr int x_wrap = 0x1FF;
-constexpr int x_dead_first = 320;        // positions 320-496 draw nothing
+constexpr int x_dead_first = 320;   // positions 320-496 draw nothing
 constexpr int x_dead_last = 496;
 constexpr uint16_t attr_anim8 = 8;
 constexpr uint16_t attr_anim4 = 4;
@@ -85,8 +85,8 @@ const shrink_columns shrink_lists[16] = {
     make_shrink_columns(15),
 };
 
-void draw_sprite_columns(const uint8_t* pixels, int hs, bool hflip, int x,
-                         const uint32_t* colours, uint32_t* row) {
+void draw_sprite_columns(const uint8_t* pixels, int hs, bool hflip, int x, const uint32_t* colours,
+                         uint32_t* row) {
     const shrink_columns& s = shrink_lists[hs];
     // The common case, a full-width tile wholly on the screen, without the per-pixel edge tests.
     if (s.count == 16 && x <= screen_width - 16) {
@@ -139,7 +139,7 @@ int fix_bank_type2(int r, int c) {
     return ((w >> (10 - 2 * (c % 6))) & 3) ^ 3;
 }
 
-}  // namespace
+}   // namespace
 
 // With no sprite cache (its allocation failed) the sprite layer is left out.
 void draw_sprite_line(int line, uint32_t* row) {

@@ -25,9 +25,11 @@ inline uint32_t palette_index(uint32_t address) { return (address >> 1) & palett
 // A 6-bit level to 8 bits, truncating.
 inline uint32_t level_to_8bit(uint32_t level) { return level * 255 / level_max; }
 
-}  // namespace
+}   // namespace
 
-uint16_t palette_read(uint32_t address) { return palette_ram[palette_bank][palette_index(address)]; }
+uint16_t palette_read(uint32_t address) {
+    return palette_ram[palette_bank][palette_index(address)];
+}
 
 void palette_write(uint32_t address, uint16_t value) {
     uint32_t i = palette_index(address);

@@ -62,8 +62,7 @@ void decode_sprite_tile(const uint8_t* src, uint8_t* dst) {
 // Decodes the whole tiles of a ROM of `size` bytes into a zero-filled cache of `tiles` tiles;
 // tiles past the ROM stay transparent. Null when the cache cannot be had.
 uint8_t* decode_fix_rom(const uint8_t* data, uint64_t size, uint64_t tiles) {
-    uint8_t* cache =
-        static_cast<uint8_t*>(video_cache_calloc(tiles ? tiles : 1, fix_tile_pixels));
+    uint8_t* cache = static_cast<uint8_t*>(video_cache_calloc(tiles ? tiles : 1, fix_tile_pixels));
     if (!cache) return nullptr;
     uint64_t present = data ? size / fix_rom_tile_bytes : 0;
     if (present > tiles) present = tiles;
@@ -72,7 +71,7 @@ uint8_t* decode_fix_rom(const uint8_t* data, uint64_t size, uint64_t tiles) {
     return cache;
 }
 
-}  // namespace
+}   // namespace
 
 uint8_t* unpack_fix_tiles(const uint8_t* data, uint64_t size) {
     return decode_fix_rom(data, size, size / fix_rom_tile_bytes);
@@ -112,7 +111,8 @@ int video_init(const uint8_t* sprite_image, uint64_t sprite_size, const uint8_t*
 
     if (!system_fix_rom) system_fix_size = 0;
     if (system_fix_size < system_fix_rom_size)
-        fprintf(stderr, "warning: the system fix-layer ROM holds %llu of %llu bytes; the rest is blank\n",
+        fprintf(stderr,
+                "warning: the system fix-layer ROM holds %llu of %llu bytes; the rest is blank\n",
                 (unsigned long long)system_fix_size, (unsigned long long)system_fix_rom_size);
     system_fix_tiles = decode_fix_rom(system_fix_rom, system_fix_size, system_fix_tile_count);
 

@@ -55,7 +55,7 @@ enum : uint32_t {
 
 constexpr int line_counter_base = 256;   // line 0 reads as $100
 constexpr int line_counter_top = 512;
-constexpr int line_counter_wrap = 8;     // lines 256-263 read $F8-$FF
+constexpr int line_counter_wrap = 8;   // lines 256-263 read $F8-$FF
 
 // The timer counts at half the 68000 clock and expires after reload + 1 counts.
 void timer_arm(int64_t base) {
@@ -84,37 +84,37 @@ uint16_t line_counter() {
     return uint16_t(((uint64_t(vc) << 7) & 0xFFFF) | (anim_counter & 7));
 }
 
-}  // namespace
+}   // namespace
 
 uint16_t video_read_reg(uint32_t address) {
     switch (address & reg_read_mask) {
-        case reg_mod: return vram_mod;
-        case reg_mode: return line_counter();
-        default: return vram[vram_map(vram_addr)];
+    case reg_mod: return vram_mod;
+    case reg_mode: return line_counter();
+    default: return vram[vram_map(vram_addr)];
     }
 }
 
 void video_write_reg(uint32_t address, uint16_t value) {
     switch (address & reg_write_mask) {
-        case reg_addr: vram_addr = value; break;
-        case reg_data:
-            vram[vram_map(vram_addr)] = value;
-            // The step keeps bit 15: each half of the address space wraps within itself.
-            vram_addr = uint16_t(((vram_addr + vram_mod) & 0x7FFF) | (vram_addr & 0x8000));
-            break;
-        case reg_mod: vram_mod = value; break;
-        case reg_mode:
-            anim_speed = uint8_t(value >> 8);
-            anim_stop = (value >> 3) & 1;
-            timer_ctrl = value & 0xF0;
-            break;
-        case reg_reload_hi: timer_reload = uint32_t(value) << 16 | (timer_reload & 0xFFFF); break;
-        case reg_reload_lo:
-            timer_reload = (timer_reload & 0xFFFF0000) | value;
-            if (timer_ctrl & timer_arm_on_reload) timer_arm(cpu.cycles);
-            break;
-        case reg_ack: acknowledge(value); break;
-        default: break;
+    case reg_addr: vram_addr = value; break;
+    case reg_data:
+        vram[vram_map(vram_addr)] = value;
+        // The step keeps bit 15: each half of the address space wraps within itself.
+        vram_addr = uint16_t(((vram_addr + vram_mod) & 0x7FFF) | (vram_addr & 0x8000));
+        break;
+    case reg_mod: vram_mod = value; break;
+    case reg_mode:
+        anim_speed = uint8_t(value >> 8);
+        anim_stop = (value >> 3) & 1;
+        timer_ctrl = value & 0xF0;
+        break;
+    case reg_reload_hi: timer_reload = uint32_t(value) << 16 | (timer_reload & 0xFFFF); break;
+    case reg_reload_lo:
+        timer_reload = (timer_reload & 0xFFFF0000) | value;
+        if (timer_ctrl & timer_arm_on_reload) timer_arm(cpu.cycles);
+        break;
+    case reg_ack: acknowledge(value); break;
+    default: break;
     }
 }
 

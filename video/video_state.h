@@ -34,13 +34,13 @@ constexpr uint32_t timer_reload_never = 0xFFFFFFFF;
 inline uint16_t vram_map(uint16_t a) { return a < 0x8000 ? a : uint16_t(0x8000 | (a & 0x7FF)); }
 
 // Video RAM regions the renderer reads.
-constexpr uint32_t vram_fix_map = 0x7000;      // 40 columns x 32 rows, column-major
-constexpr uint32_t vram_fix_banks = 0x7500;    // fix bank rows, bank types 1 and 2
-constexpr uint32_t vram_shrink = 0x8000;       // one word a sprite
+constexpr uint32_t vram_fix_map = 0x7000;     // 40 columns x 32 rows, column-major
+constexpr uint32_t vram_fix_banks = 0x7500;   // fix bank rows, bank types 1 and 2
+constexpr uint32_t vram_shrink = 0x8000;      // one word a sprite
 constexpr uint32_t vram_vertical = 0x8200;
 constexpr uint32_t vram_horizontal = 0x8400;
 constexpr int sprite_count = 381;
-constexpr int sprite_map_words = 64;           // 32 rows of tile word + attribute word
+constexpr int sprite_map_words = 64;   // 32 rows of tile word + attribute word
 
 // ---- palette -----------------------------------------------------------------------------
 constexpr int palette_entries = 4096;

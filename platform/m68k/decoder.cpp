@@ -76,11 +76,15 @@ void line_0(builder& b, uint16_t op) {
     const unsigned kind = (op >> 9) & 7;
     if (kind == 4) {
         // 0000 1000 oo mmm rrr: static bit operation, bit number in the first extension word.
-        auto dst = b.ea(op, ss == 0 ? (m68k_ea_data & ~m68k_mode_bit(M::imm)) : m68k_ea_data_alterable);
+        auto dst =
+            b.ea(op, ss == 0 ? (m68k_ea_data & ~m68k_mode_bit(M::imm)) : m68k_ea_data_alterable);
         b.set(bit_ops[ss], to_reg ? 4 : 1, b.special(M::imm), dst);
         return;
     }
-    if (immediate_ops[kind] == m68k_op::illegal || ss == 3) { b.ok = false; return; }
+    if (immediate_ops[kind] == m68k_op::illegal || ss == 3) {
+        b.ok = false;
+        return;
+    }
     auto dst = b.ea(op, m68k_ea_data_alterable);
     b.set(immediate_ops[kind], size_field[ss], b.special(M::imm), dst);
 }
@@ -104,7 +108,8 @@ void line_4_misc(builder& b, uint16_t op) {
     // $4E40-$4EFF
     const unsigned r = op & 7;
     switch ((op >> 3) & 0x1F) {
-    case 0x08: case 0x09:  // 0100 1110 0100 vvvv
+    case 0x08:
+    case 0x09:   // 0100 1110 0100 vvvv
         b.set(m68k_op::trap, 0, b.special(M::quick), {});
         b.d.quick = int8_t(op & 15);
         return;
@@ -121,12 +126,18 @@ void line_4_misc(builder& b, uint16_t op) {
         case 5: b.set(m68k_op::rts, 0, {}, {}); return;
         case 6: b.set(m68k_op::trapv, 0, {}, {}); return;
         case 7: b.set(m68k_op::rtr, 0, {}, {}); return;
-        default: b.ok = false; return;  // $4E74 is a later processor's
+        default: b.ok = false; return;   // $4E74 is a later processor's
         }
     default: break;
     }
-    if ((op & 0xFFC0) == 0x4E80) { b.set(m68k_op::jsr, 0, b.ea(op, m68k_ea_control), {}); return; }
-    if ((op & 0xFFC0) == 0x4EC0) { b.set(m68k_op::jmp, 0, b.ea(op, m68k_ea_control), {}); return; }
+    if ((op & 0xFFC0) == 0x4E80) {
+        b.set(m68k_op::jsr, 0, b.ea(op, m68k_ea_control), {});
+        return;
+    }
+    if ((op & 0xFFC0) == 0x4EC0) {
+        b.set(m68k_op::jmp, 0, b.ea(op, m68k_ea_control), {});
+        return;
+    }
     b.ok = false;
 }
 
@@ -135,18 +146,28 @@ void line_4(builder& b, uint16_t op) {
     const unsigned mode = (op >> 3) & 7;
     if (op & 0x0100) {
         // 0100 rrr1 10 : CHK.W <ea>,Dn      0100 rrr1 11 : LEA <ea>,An
-        if (ss == 2) { b.set(m68k_op::chk, 2, b.ea(op, m68k_ea_data), b.reg(M::dreg, op >> 9)); return; }
-        if (ss == 3) { b.set(m68k_op::lea, 4, b.ea(op, m68k_ea_control), b.reg(M::areg, op >> 9)); return; }
+        if (ss == 2) {
+            b.set(m68k_op::chk, 2, b.ea(op, m68k_ea_data), b.reg(M::dreg, op >> 9));
+            return;
+        }
+        if (ss == 3) {
+            b.set(m68k_op::lea, 4, b.ea(op, m68k_ea_control), b.reg(M::areg, op >> 9));
+            return;
+        }
         b.ok = false;
         return;
     }
     switch ((op >> 8) & 0xF) {
     case 0x0:
-        if (ss == 3) b.set(m68k_op::move_from_sr, 2, b.special(M::sr), b.ea(op, m68k_ea_data_alterable));
+        if (ss == 3)
+            b.set(m68k_op::move_from_sr, 2, b.special(M::sr), b.ea(op, m68k_ea_data_alterable));
         else b.set(m68k_op::negx, size_field[ss], {}, b.ea(op, m68k_ea_data_alterable));
         return;
     case 0x2:
-        if (ss == 3) { b.ok = false; return; }  // MOVE from CCR came later
+        if (ss == 3) {
+            b.ok = false;
+            return;
+        }   // MOVE from CCR came later
         b.set(m68k_op::clr, size_field[ss], {}, b.ea(op, m68k_ea_data_alterable));
         return;
     case 0x4:
@@ -165,21 +186,30 @@ void line_4(builder& b, uint16_t op) {
             else b.set(m68k_op::pea, 4, b.ea(op, m68k_ea_control), {});
             return;
         default:
-            if (mode == 0) { b.set(m68k_op::ext, ss == 2 ? 2 : 4, {}, b.reg(M::dreg, op)); return; }
+            if (mode == 0) {
+                b.set(m68k_op::ext, ss == 2 ? 2 : 4, {}, b.reg(M::dreg, op));
+                return;
+            }
             b.d.to_memory = true;
             b.set(m68k_op::movem, ss == 2 ? 2 : 4, b.special(M::reglist),
                   b.ea(op, m68k_ea_control_alterable | m68k_mode_bit(M::predec)));
             return;
         }
     case 0xA:
-        if (op == 0x4AFC) { b.set(m68k_op::illegal_insn, 0, {}, {}); return; }
+        if (op == 0x4AFC) {
+            b.set(m68k_op::illegal_insn, 0, {}, {});
+            return;
+        }
         if (ss == 3) b.set(m68k_op::tas, 1, {}, b.ea(op, m68k_ea_data_alterable));
         else b.set(m68k_op::tst, size_field[ss], {}, b.ea(op, m68k_ea_data_alterable));
         return;
     case 0xC:
-        if (ss < 2) { b.ok = false; return; }  // MULx.L / DIVx.L came later
-        b.set(m68k_op::movem, ss == 2 ? 2 : 4, b.ea(op, m68k_ea_control | m68k_mode_bit(M::postinc)),
-              b.special(M::reglist));
+        if (ss < 2) {
+            b.ok = false;
+            return;
+        }   // MULx.L / DIVx.L came later
+        b.set(m68k_op::movem, ss == 2 ? 2 : 4,
+              b.ea(op, m68k_ea_control | m68k_mode_bit(M::postinc)), b.special(M::reglist));
         return;
     case 0xE: line_4_misc(b, op); return;
     default: b.ok = false; return;
@@ -214,7 +244,10 @@ void line_6(builder& b, uint16_t op) {
 
 void line_7(builder& b, uint16_t op) {
     // 0111 rrr0 dddddddd: MOVEQ #d,Dn
-    if (op & 0x0100) { b.ok = false; return; }
+    if (op & 0x0100) {
+        b.ok = false;
+        return;
+    }
     b.set(m68k_op::moveq, 4, b.special(M::quick), b.reg(M::dreg, op >> 9));
     b.d.quick = int8_t(op & 0xFF);
 }
@@ -229,10 +262,16 @@ void line_8(builder& b, uint16_t op) {
         b.set(opmode == 3 ? m68k_op::divu : m68k_op::divs, 2, b.ea(op, m68k_ea_data), dn);
         return;
     }
-    if (opmode < 3) { b.set(m68k_op::or_, size_field[opmode], b.ea(op, m68k_ea_data), dn); return; }
+    if (opmode < 3) {
+        b.set(m68k_op::or_, size_field[opmode], b.ea(op, m68k_ea_data), dn);
+        return;
+    }
     if (mode < 2) {
         // 1000 yyy1 0000 mxxx: SBCD Dx,Dy or -(Ax),-(Ay); other opmodes came later
-        if (opmode != 4) { b.ok = false; return; }
+        if (opmode != 4) {
+            b.ok = false;
+            return;
+        }
         M m = mode ? M::predec : M::dreg;
         b.set(m68k_op::sbcd, 1, b.reg(m, op), b.reg(m, op >> 9));
         return;
@@ -249,7 +288,10 @@ void line_add_sub(builder& b, uint16_t op, m68k_op plain, m68k_op address, m68k_
     }
     const uint8_t size = size_field[opmode & 3];
     auto dn = b.reg(M::dreg, op >> 9);
-    if (opmode < 3) { b.set(plain, size, b.ea(op, size == 1 ? m68k_ea_data : m68k_ea_all), dn); return; }
+    if (opmode < 3) {
+        b.set(plain, size, b.ea(op, size == 1 ? m68k_ea_data : m68k_ea_all), dn);
+        return;
+    }
     if (mode < 2) {
         // 1x01 yyy1 ss00 mxxx: ADDX / SUBX Dx,Dy or -(Ax),-(Ay)
         M m = mode ? M::predec : M::dreg;
@@ -267,7 +309,8 @@ void line_b(builder& b, uint16_t op) {
     }
     const uint8_t size = size_field[opmode & 3];
     if (opmode < 3) {
-        b.set(m68k_op::cmp, size, b.ea(op, size == 1 ? m68k_ea_data : m68k_ea_all), b.reg(M::dreg, op >> 9));
+        b.set(m68k_op::cmp, size, b.ea(op, size == 1 ? m68k_ea_data : m68k_ea_all),
+              b.reg(M::dreg, op >> 9));
         return;
     }
     if (((op >> 3) & 7) == 1) {
@@ -286,7 +329,10 @@ void line_c(builder& b, uint16_t op) {
         b.set(opmode == 3 ? m68k_op::mulu : m68k_op::muls, 2, b.ea(op, m68k_ea_data), dn);
         return;
     }
-    if (opmode < 3) { b.set(m68k_op::and_, size_field[opmode], b.ea(op, m68k_ea_data), dn); return; }
+    if (opmode < 3) {
+        b.set(m68k_op::and_, size_field[opmode], b.ea(op, m68k_ea_data), dn);
+        return;
+    }
     if (mode < 2) {
         // 1100 xxx1 0000 myyy ABCD;  1100 xxx1 0100 0yyy EXG Dx,Dy;
         // 1100 xxx1 0100 1yyy EXG Ax,Ay;  1100 xxx1 1000 1yyy EXG Dx,Ay
@@ -314,7 +360,10 @@ void line_e(builder& b, uint16_t op) {
     const unsigned ss = (op >> 6) & 3;
     const bool to_left = (op & 0x0100) != 0;
     if (ss == 3) {
-        if (op & 0x0800) { b.ok = false; return; }  // bit-field instructions came later
+        if (op & 0x0800) {
+            b.ok = false;
+            return;
+        }   // bit-field instructions came later
         unsigned type = (op >> 9) & 3;
         b.set((to_left ? left : right)[type], 2, {}, b.ea(op, m68k_ea_memory_alterable));
         return;
@@ -345,7 +394,8 @@ void place_extension_words(m68k_decoded& d) {
     d.dst.ext_words = uint8_t(words(d.dst));
     // Static bit operations: the bit number is one word whatever the operand size.
     bool static_bit = (d.op == m68k_op::btst || d.op == m68k_op::bchg || d.op == m68k_op::bclr ||
-                       d.op == m68k_op::bset) && d.src.mode == M::imm;
+                       d.op == m68k_op::bset) &&
+                      d.src.mode == M::imm;
     if (static_bit) d.src.ext_words = 1;
     if (static_bit) d.dst.ext_words = uint8_t(m68k_ea_ext_words(d.dst.mode, 1));
     // MOVEP: one displacement word; DBcc's branch word.
@@ -362,19 +412,24 @@ void place_extension_words(m68k_decoded& d) {
     d.ext_words = uint8_t(d.src.ext_words + d.dst.ext_words);
 }
 
-}  // namespace
+}   // namespace
 
 m68k_mode m68k_ea_mode(unsigned mode_bits, unsigned reg_bits) {
-    static constexpr M modes[7] = {M::dreg, M::areg, M::ind, M::postinc, M::predec, M::disp, M::index};
+    static constexpr M modes[7] = {M::dreg,   M::areg, M::ind,  M::postinc,
+                                   M::predec, M::disp, M::index};
     static constexpr M mode7[8] = {M::abs_w, M::abs_l, M::pc_disp, M::pc_index,
-                                   M::imm, M::none, M::none, M::none};
+                                   M::imm,   M::none,  M::none,    M::none};
     mode_bits &= 7;
     return mode_bits < 7 ? modes[mode_bits] : mode7[reg_bits & 7];
 }
 
 unsigned m68k_ea_ext_words(m68k_mode mode, unsigned size) {
     switch (mode) {
-    case M::disp: case M::index: case M::abs_w: case M::pc_disp: case M::pc_index: return 1;
+    case M::disp:
+    case M::index:
+    case M::abs_w:
+    case M::pc_disp:
+    case M::pc_index: return 1;
     case M::abs_l: return 2;
     case M::imm: return size == 4 ? 2 : 1;
     default: return 0;
@@ -385,7 +440,9 @@ m68k_decoded m68k_decode(uint16_t opcode) {
     builder b;
     switch (opcode >> 12) {
     case 0x0: line_0(b, opcode); break;
-    case 0x1: case 0x2: case 0x3: line_move(b, opcode); break;
+    case 0x1:
+    case 0x2:
+    case 0x3: line_move(b, opcode); break;
     case 0x4: line_4(b, opcode); break;
     case 0x5: line_5(b, opcode); break;
     case 0x6: line_6(b, opcode); break;
@@ -428,7 +485,7 @@ const char* m68k_op_name(m68k_op op) {
 }
 
 const char* m68k_condition_name(unsigned cond) {
-    static constexpr const char* names[16] = {"t", "f", "hi", "ls", "cc", "cs", "ne", "eq",
+    static constexpr const char* names[16] = {"t",  "f",  "hi", "ls", "cc", "cs", "ne", "eq",
                                               "vc", "vs", "pl", "mi", "ge", "lt", "gt", "le"};
     return names[cond & 15];
 }

@@ -66,31 +66,37 @@ enum class m68k_mode : uint8_t {
     pc_index,   // (d8,PC,Xn.s)      1 brief extension word; PC = address of that word
     imm,        // #<data>           1 word (byte and word sizes) or 2 words (long)
     quick,      // #q held in the opcode word: see m68k_decoded::quick
-    ccr, sr, usp,
-    reglist,    // MOVEM register mask, 1 word (bit order reversed for -(An))
-    branch,     // branch displacement: 8 bits in the opcode, or 1 word when those are 0
+    ccr,
+    sr,
+    usp,
+    reglist,   // MOVEM register mask, 1 word (bit order reversed for -(An))
+    branch,    // branch displacement: 8 bits in the opcode, or 1 word when those are 0
 };
 
 // Effective-address categories of the 68000, as sets of modes (one bit per m68k_mode). The
 // decoder checks the operands of an opcode against them, the interpreter picks its handler
 // instances by them.
 constexpr uint32_t m68k_mode_bit(m68k_mode m) { return 1u << unsigned(m); }
-constexpr uint32_t m68k_ea_all =
-    m68k_mode_bit(m68k_mode::dreg) | m68k_mode_bit(m68k_mode::areg) | m68k_mode_bit(m68k_mode::ind) |
-    m68k_mode_bit(m68k_mode::postinc) | m68k_mode_bit(m68k_mode::predec) | m68k_mode_bit(m68k_mode::disp) |
-    m68k_mode_bit(m68k_mode::index) | m68k_mode_bit(m68k_mode::abs_w) | m68k_mode_bit(m68k_mode::abs_l) |
-    m68k_mode_bit(m68k_mode::pc_disp) | m68k_mode_bit(m68k_mode::pc_index) | m68k_mode_bit(m68k_mode::imm);
+constexpr uint32_t m68k_ea_all = m68k_mode_bit(m68k_mode::dreg) | m68k_mode_bit(m68k_mode::areg) |
+                                 m68k_mode_bit(m68k_mode::ind) | m68k_mode_bit(m68k_mode::postinc) |
+                                 m68k_mode_bit(m68k_mode::predec) | m68k_mode_bit(m68k_mode::disp) |
+                                 m68k_mode_bit(m68k_mode::index) | m68k_mode_bit(m68k_mode::abs_w) |
+                                 m68k_mode_bit(m68k_mode::abs_l) |
+                                 m68k_mode_bit(m68k_mode::pc_disp) |
+                                 m68k_mode_bit(m68k_mode::pc_index) | m68k_mode_bit(m68k_mode::imm);
 constexpr uint32_t m68k_ea_data = m68k_ea_all & ~m68k_mode_bit(m68k_mode::areg);
 constexpr uint32_t m68k_ea_memory = m68k_ea_data & ~m68k_mode_bit(m68k_mode::dreg);
 constexpr uint32_t m68k_ea_control =
-    m68k_mode_bit(m68k_mode::ind) | m68k_mode_bit(m68k_mode::disp) | m68k_mode_bit(m68k_mode::index) |
-    m68k_mode_bit(m68k_mode::abs_w) | m68k_mode_bit(m68k_mode::abs_l) | m68k_mode_bit(m68k_mode::pc_disp) |
+    m68k_mode_bit(m68k_mode::ind) | m68k_mode_bit(m68k_mode::disp) |
+    m68k_mode_bit(m68k_mode::index) | m68k_mode_bit(m68k_mode::abs_w) |
+    m68k_mode_bit(m68k_mode::abs_l) | m68k_mode_bit(m68k_mode::pc_disp) |
     m68k_mode_bit(m68k_mode::pc_index);
 constexpr uint32_t m68k_ea_alterable =
     m68k_ea_all & ~(m68k_mode_bit(m68k_mode::pc_disp) | m68k_mode_bit(m68k_mode::pc_index) |
                     m68k_mode_bit(m68k_mode::imm));
 constexpr uint32_t m68k_ea_data_alterable = m68k_ea_alterable & ~m68k_mode_bit(m68k_mode::areg);
-constexpr uint32_t m68k_ea_memory_alterable = m68k_ea_data_alterable & ~m68k_mode_bit(m68k_mode::dreg);
+constexpr uint32_t m68k_ea_memory_alterable =
+    m68k_ea_data_alterable & ~m68k_mode_bit(m68k_mode::dreg);
 constexpr uint32_t m68k_ea_control_alterable = m68k_ea_control & m68k_ea_alterable;
 
 // Brief extension word of the index modes:
@@ -101,9 +107,9 @@ constexpr unsigned m68k_index_is_long = 0x0800;
 
 struct m68k_operand {
     m68k_mode mode = m68k_mode::none;
-    uint8_t reg = 0;        // register number 0-7 where the mode has one
-    uint8_t ext_words = 0;  // extension words this operand takes
-    uint8_t ext_at = 0;     // word index of its first extension word (1 = right after opcode)
+    uint8_t reg = 0;         // register number 0-7 where the mode has one
+    uint8_t ext_words = 0;   // extension words this operand takes
+    uint8_t ext_at = 0;      // word index of its first extension word (1 = right after opcode)
 };
 
 // Condition codes of Bcc, DBcc and Scc, in opcode order (bits 11-8).
@@ -116,13 +122,13 @@ enum m68k_condition : uint8_t {
 
 struct m68k_decoded {
     m68k_op op = m68k_op::illegal;
-    uint8_t size = 0;       // operand size in bytes: 1, 2, 4, or 0 where unsized
-    uint8_t cond = 0;       // m68k_condition for Bcc / DBcc / Scc (bra: t, bsr: f)
-    int8_t quick = 0;       // the #q value: ADDQ/SUBQ 1-8, MOVEQ -128..127, TRAP 0-15,
-                            // shift count 1-8, Bcc 8-bit displacement (0 = word follows)
-    bool to_memory = false; // MOVEM and MOVEP: registers to memory
+    uint8_t size = 0;         // operand size in bytes: 1, 2, 4, or 0 where unsized
+    uint8_t cond = 0;         // m68k_condition for Bcc / DBcc / Scc (bra: t, bsr: f)
+    int8_t quick = 0;         // the #q value: ADDQ/SUBQ 1-8, MOVEQ -128..127, TRAP 0-15,
+                              // shift count 1-8, Bcc 8-bit displacement (0 = word follows)
+    bool to_memory = false;   // MOVEM and MOVEP: registers to memory
     m68k_operand src, dst;
-    uint8_t ext_words = 0;  // all extension words of the instruction
+    uint8_t ext_words = 0;   // all extension words of the instruction
     uint16_t opcode = 0;
 };
 

@@ -41,20 +41,35 @@ struct insn {
     uint16_t word(unsigned index) const {
         return uint16_t(m68k_read_disassembler_16(address + 2 * index));
     }
-    uint32_t longword(unsigned index) const { return m68k_read_disassembler_32(address + 2 * index); }
+    uint32_t longword(unsigned index) const {
+        return m68k_read_disassembler_32(address + 2 * index);
+    }
 };
 
 // Operations printed without a size suffix: their size is implied by the operation.
 bool unsized(m68k_op op) {
     switch (op) {
-    case m68k_op::moveq: case m68k_op::lea: case m68k_op::pea: case m68k_op::exg:
-    case m68k_op::swap: case m68k_op::unlk: case m68k_op::abcd: case m68k_op::sbcd:
-    case m68k_op::nbcd: case m68k_op::tas: case m68k_op::scc: case m68k_op::dbcc:
-    case m68k_op::btst: case m68k_op::bchg: case m68k_op::bclr: case m68k_op::bset:
-    case m68k_op::jmp: case m68k_op::jsr: case m68k_op::trap: case m68k_op::stop:
-        return true;
-    default:
-        return false;
+    case m68k_op::moveq:
+    case m68k_op::lea:
+    case m68k_op::pea:
+    case m68k_op::exg:
+    case m68k_op::swap:
+    case m68k_op::unlk:
+    case m68k_op::abcd:
+    case m68k_op::sbcd:
+    case m68k_op::nbcd:
+    case m68k_op::tas:
+    case m68k_op::scc:
+    case m68k_op::dbcc:
+    case m68k_op::btst:
+    case m68k_op::bchg:
+    case m68k_op::bclr:
+    case m68k_op::bset:
+    case m68k_op::jmp:
+    case m68k_op::jsr:
+    case m68k_op::trap:
+    case m68k_op::stop: return true;
+    default: return false;
     }
 }
 
@@ -65,12 +80,12 @@ bool is_bit_op(m68k_op op) {
 void put_mnemonic(line& out, const m68k_decoded& d) {
     char name[16];
     switch (d.op) {
-    case m68k_op::bcc: case m68k_op::dbcc: case m68k_op::scc:
+    case m68k_op::bcc:
+    case m68k_op::dbcc:
+    case m68k_op::scc:
         snprintf(name, sizeof name, "%s%s", m68k_op_name(d.op), m68k_condition_name(d.cond));
         break;
-    default:
-        snprintf(name, sizeof name, "%s", m68k_op_name(d.op));
-        break;
+    default: snprintf(name, sizeof name, "%s", m68k_op_name(d.op)); break;
     }
     const char* suffix = "";
     bool is_branch = d.op == m68k_op::bra || d.op == m68k_op::bsr || d.op == m68k_op::bcc;
@@ -114,15 +129,20 @@ void put_reglist(line& out, uint16_t mask, bool reversed) {
     for (int group = 0; group < 2; group++) {
         int i = 0;
         while (i < 8) {
-            if (!(mask & (1u << (group * 8 + i)))) { i++; continue; }
+            if (!(mask & (1u << (group * 8 + i)))) {
+                i++;
+                continue;
+            }
             int end = i;
             while (end + 1 < 8 && (mask & (1u << (group * 8 + end + 1)))) end++;
             if (!first) out.put("/");
             first = false;
-            if (group) put_areg(out, unsigned(i)); else out.put("d%d", i);
+            if (group) put_areg(out, unsigned(i));
+            else out.put("d%d", i);
             if (end > i) {
                 out.put("-");
-                if (group) put_areg(out, unsigned(end)); else out.put("d%d", end);
+                if (group) put_areg(out, unsigned(end));
+                else out.put("d%d", end);
             }
             i = end + 1;
         }
@@ -145,9 +165,21 @@ void put_operand(line& out, const insn& in, const m68k_operand& o) {
     case M::none: break;
     case M::dreg: out.put("d%u", o.reg); break;
     case M::areg: put_areg(out, o.reg); break;
-    case M::ind: out.put("("); put_areg(out, o.reg); out.put(")"); break;
-    case M::postinc: out.put("("); put_areg(out, o.reg); out.put(")+"); break;
-    case M::predec: out.put("-("); put_areg(out, o.reg); out.put(")"); break;
+    case M::ind:
+        out.put("(");
+        put_areg(out, o.reg);
+        out.put(")");
+        break;
+    case M::postinc:
+        out.put("(");
+        put_areg(out, o.reg);
+        out.put(")+");
+        break;
+    case M::predec:
+        out.put("-(");
+        put_areg(out, o.reg);
+        out.put(")");
+        break;
     case M::disp:
         put_signed_hex(out, int16_t(in.word(o.ext_at)));
         out.put("(");
@@ -167,8 +199,8 @@ void put_operand(line& out, const insn& in, const m68k_operand& o) {
     case M::abs_w: out.put("$%x.w", uint32_t(int32_t(int16_t(in.word(o.ext_at))))); break;
     case M::abs_l: out.put("$%x.l", in.longword(o.ext_at)); break;
     case M::pc_disp:
-        out.put("$%06x(pc)", (ext_address + uint32_t(int32_t(int16_t(in.word(o.ext_at))))) &
-                                 address_mask);
+        out.put("$%06x(pc)",
+                (ext_address + uint32_t(int32_t(int16_t(in.word(o.ext_at))))) & address_mask);
         break;
     case M::pc_index: {
         uint16_t ext = in.word(o.ext_at);
@@ -208,7 +240,7 @@ void put_operand(line& out, const insn& in, const m68k_operand& o) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 uint32_t m68k_disassemble(char* text, uint32_t address, uint32_t cpu_type) {
     // Types 1-9 name the interpreter's processor models; every one is disassembled with the
@@ -218,7 +250,9 @@ uint32_t m68k_disassemble(char* text, uint32_t address, uint32_t cpu_type) {
     line out{text};
     text[0] = '\0';
     switch (in.d.op) {
-    case m68k_op::illegal: case m68k_op::line_a: case m68k_op::line_f:
+    case m68k_op::illegal:
+    case m68k_op::line_a:
+    case m68k_op::line_f:
         out.put("%-*s$%04x", mnemonic_width, "dc.w", in.d.opcode);
         return m68k_instruction_length(in.d);
     default: break;

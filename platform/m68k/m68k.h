@@ -41,9 +41,9 @@ uint32_t m68k_disassemble(char* text, uint32_t address, uint32_t cpu_type);
 using m68k_read_pages = const uint8_t* const*;
 using m68k_write_pages = uint8_t* const*;
 struct m68k_memory_map {
-    m68k_read_pages code;    // instruction words and immediate operands
-    m68k_read_pages read;    // data reads
-    m68k_write_pages write;  // data writes
+    m68k_read_pages code;     // instruction words and immediate operands
+    m68k_read_pages read;     // data reads
+    m68k_write_pages write;   // data writes
 };
 constexpr int m68k_page_count = 256;
 constexpr uint32_t m68k_page_mask = 0xFFFF;   // offset within a page

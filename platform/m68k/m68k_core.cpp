@@ -12,7 +12,7 @@ handler handlers[0x10000];
 namespace {
 
 bool tables_built = false;
-uint8_t instruction_length[0x10000];  // bytes, from the decoder
+uint8_t instruction_length[0x10000];   // bytes, from the decoder
 
 // See m68k_internal.h for reading code in place. Anything else (a missing page, an odd pc,
 // an instruction at the end of a block, the topmost block of the 32-bit pc, where counting
@@ -71,7 +71,7 @@ void take_interrupt(unsigned level) {
     use_cycles(interrupt_time);
 }
 
-}  // namespace
+}   // namespace
 
 void exception(unsigned vector, uint32_t pc_to_push) {
     uint16_t old_sr = get_sr();
@@ -121,9 +121,9 @@ void build_tables() {
     }
 }
 
-}  // namespace
+}   // namespace
 
-}  // namespace m68k
+}   // namespace m68k
 
 using namespace m68k;
 
@@ -152,7 +152,8 @@ int m68k_execute(int cycles) {
     invalidate_code();
     do {
         uint32_t pc = core.pc;
-        if (int64_t(pc) > core.fetch_end) [[unlikely]] locate_code(pc);
+        if (int64_t(pc) > core.fetch_end) [[unlikely]]
+            locate_code(pc);
         uint32_t op = fetch16();
         handlers[op](op);
     } while (core.remaining > 0);

@@ -25,19 +25,19 @@ constexpr uint8_t stop_running = 0;
 constexpr uint8_t stop_stopped = 1;
 
 struct core_state {
-    uint32_t r[16];        // D0-D7, A0-A7; A7 is the active stack pointer
+    uint32_t r[16];   // D0-D7, A0-A7; A7 is the active stack pointer
     // The page tables of the running m68k_execute, as the program gave them at its start.
     m68k_read_pages read_pages;
     m68k_write_pages write_pages;
     m68k_read_pages code_pages;
-    uint32_t pc;           // all 32 bits as computed; fetches use the low 24
-    uint32_t other_sp;     // USP while S = 1, SSP while S = 0
+    uint32_t pc;         // all 32 bits as computed; fetches use the low 24
+    uint32_t other_sp;   // USP while S = 1, SSP while S = 0
     // N and Z are kept as a result: N is its sign, Z is set when it is 0. Most instructions
     // then store one sign-extended value twice instead of computing two bits.
     int32_t n_result;
     uint32_t z_result;
-    uint8_t x, v, c;       // condition flags, 0 or 1
-    uint8_t s, t, mask;    // supervisor bit, trace bit (carried only), interrupt mask 0-7
+    uint8_t x, v, c;      // condition flags, 0 or 1
+    uint8_t s, t, mask;   // supervisor bit, trace bit (carried only), interrupt mask 0-7
     uint8_t stop;
     uint8_t irq_level;     // the level posted by the host, 0-7
     uint8_t nmi_pending;   // a change of the level to 7 was latched
@@ -47,9 +47,9 @@ struct core_state {
     uintptr_t fetch_delta;
     uint64_t fetch_block;
     int64_t fetch_end;
-    uint8_t fetch_copy[10]; // an instruction's words when they cannot be read in place
-    int budget;            // cycles granted to the running m68k_execute
-    int remaining;         // cycles left of it; an instruction subtracts its time
+    uint8_t fetch_copy[10];   // an instruction's words when they cannot be read in place
+    int budget;               // cycles granted to the running m68k_execute
+    int remaining;            // cycles left of it; an instruction subtracts its time
 };
 
 extern core_state core;
@@ -70,7 +70,8 @@ M68K_INLINE uint32_t& hold(uint32_t& reg) {
 // Operand sizes: mask and most significant bit of 1-, 2- and 4-byte values.
 template <int S> constexpr uint32_t size_mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 template <int S> constexpr uint32_t size_msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
-template <int S> using sized_unsigned = std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
+template <int S> using sized_unsigned =
+    std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
 template <int S> using sized_signed = std::make_signed_t<sized_unsigned<S>>;
 template <int S> inline uint32_t sign_extend(uint32_t v) {
     if constexpr (S == 1) return uint32_t(int32_t(int8_t(v)));
@@ -105,7 +106,8 @@ M68K_INLINE bool code_in_place(uint32_t pc) {
 // A transfer of control: branches, jumps, returns and exception vectors.
 M68K_INLINE void jump_to(uint32_t target) {
     core.pc = target;
-    if (!code_in_place(target)) [[unlikely]] core.fetch_end = -1;
+    if (!code_in_place(target)) [[unlikely]]
+        core.fetch_end = -1;
 }
 
 M68K_INLINE uint32_t fetch16() {
@@ -139,7 +141,9 @@ M68K_INLINE void write8(uint32_t a, uint32_t v) { page_write8(core.write_pages, 
 M68K_INLINE void write16(uint32_t a, uint32_t v) { page_write16(core.write_pages, a, v); }
 M68K_INLINE void write32(uint32_t a, uint32_t v) { page_write32(core.write_pages, a, v); }
 // A long stored by MOVE or MOVEM through -(An): the low word (higher address) goes first.
-M68K_INLINE void write_long_descending(uint32_t a, uint32_t v) { page_write32_descending(core.write_pages, a, v); }
+M68K_INLINE void write_long_descending(uint32_t a, uint32_t v) {
+    page_write32_descending(core.write_pages, a, v);
+}
 
 template <int S> M68K_INLINE uint32_t read_mem(uint32_t a) {
     if constexpr (S == 1) return read8(a);
@@ -207,9 +211,13 @@ template <M MODE, int S> M68K_INLINE uint32_t ea_address_via(uint32_t& an, unsig
         return 0;
     }
 }
-template <M MODE, int S> M68K_INLINE uint32_t ea_address(unsigned reg) { return ea_address_via<MODE, S>(A(reg), reg); }
+template <M MODE, int S> M68K_INLINE uint32_t ea_address(unsigned reg) {
+    return ea_address_via<MODE, S>(A(reg), reg);
+}
 
-M68K_INLINE uint32_t fetch_immediate_of(int s) { return s == 4 ? fetch32() : fetch16() & (s == 1 ? 0xFF : 0xFFFF); }
+M68K_INLINE uint32_t fetch_immediate_of(int s) {
+    return s == 4 ? fetch32() : fetch16() & (s == 1 ? 0xFF : 0xFFFF);
+}
 
 // Read a source operand of any mode.
 template <M MODE, int S> M68K_INLINE uint32_t read_ea(unsigned reg) {
@@ -230,11 +238,13 @@ template <int S> M68K_INLINE void write_sized(uint32_t& d, uint32_t v) {
         d = (d & ~size_mask<S>) | (v & size_mask<S>);
     }
 }
-template <int S> M68K_INLINE void write_dreg(unsigned reg, uint32_t v) { write_sized<S>(D(reg), v); }
+template <int S> M68K_INLINE void write_dreg(unsigned reg, uint32_t v) {
+    write_sized<S>(D(reg), v);
+}
 
 // A destination that is read and written (or only written): its address is taken once.
 template <M MODE, int S> struct location {
-    uint32_t where;  // register number, memory address, or the immediate itself
+    uint32_t where;   // register number, memory address, or the immediate itself
     [[gnu::always_inline]] explicit location(unsigned reg) {
         if constexpr (is_memory(MODE)) where = ea_address<MODE, S>(reg);
         else if constexpr (MODE == M::imm) where = fetch_immediate_of(S);
@@ -280,9 +290,12 @@ template <int S> M68K_INLINE void set_logic_flags(uint32_t r) {
 // The host's add and subtract set its carry and overflow flags exactly so; on x86-64 both are
 // taken from one instruction (the compiler's overflow built-ins would do the operation once
 // for each flag).
-template <bool SUB, int S> M68K_INLINE sized_unsigned<S> host_arith(sized_unsigned<S> d, sized_unsigned<S> s, bool& c, bool& v) {
+template <bool SUB, int S> M68K_INLINE sized_unsigned<S> host_arith(sized_unsigned<S> d,
+                                                                    sized_unsigned<S> s, bool& c,
+                                                                    bool& v) {
 #if defined(__x86_64__)
-    if constexpr (SUB) asm("sub %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
+    if constexpr (SUB)
+        asm("sub %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
     else asm("add %[s], %[d]" : [d] "+r"(d), "=@ccc"(c), "=@cco"(v) : [s] "r"(s) : "cc");
     return d;
 #else
@@ -298,10 +311,12 @@ template <bool SUB, int S> M68K_INLINE sized_unsigned<S> host_arith(sized_unsign
     return r;
 #endif
 }
-template <int S> M68K_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, uint32_t carry_in, bool extended) {
+template <int S>
+M68K_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, uint32_t carry_in, bool extended) {
     if (!extended) {
         bool c, v;
-        sized_unsigned<S> r = host_arith<false, S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
+        sized_unsigned<S> r =
+            host_arith<false, S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
         core.c = core.x = c;
         core.v = v;
         set_nz<S>(r);
@@ -314,8 +329,8 @@ template <int S> M68K_INLINE uint32_t add_with_flags(uint32_t s, uint32_t d, uin
     core.c = core.x = (((s & d) | (~r & (s | d))) & size_msb<S>) != 0;
     return r;
 }
-template <int S> M68K_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, uint32_t borrow_in, bool extended,
-                                                      bool set_x = true) {
+template <int S> M68K_INLINE uint32_t sub_with_flags(uint32_t s, uint32_t d, uint32_t borrow_in,
+                                                     bool extended, bool set_x = true) {
     if (!extended) {
         bool c, v;
         sized_unsigned<S> r = host_arith<true, S>(sized_unsigned<S>(d), sized_unsigned<S>(s), c, v);
@@ -374,7 +389,7 @@ M68K_INLINE bool condition(unsigned cc) {
     case cond_ge: return flag_n() == core.v;
     case cond_lt: return flag_n() != core.v;
     case cond_gt: return !flag_z() && flag_n() == core.v;
-    default: return flag_z() || flag_n() != core.v;  // le
+    default: return flag_z() || flag_n() != core.v;   // le
     }
 }
 
@@ -390,7 +405,7 @@ constexpr unsigned vector_line_f = 11;
 constexpr unsigned vector_autovector_base = 24;   // level n: 24 + n
 constexpr unsigned vector_trap_base = 32;
 
-constexpr int exception_time = 34;     // TRAP, illegal, line A/F, privilege, TRAPV
+constexpr int exception_time = 34;   // TRAP, illegal, line A/F, privilege, TRAPV
 constexpr int interrupt_time = 44;
 
 // Build the frame (PC high word, PC low word, SR) on the supervisor stack and jump through
@@ -437,7 +452,7 @@ template <uint32_t ALLOW = m68k_ea_all, class F> handler with_mode(M m, F f) {
     default: return nullptr;
     }
 #undef M68K_MODE_CASE
-// clang-format on
+    // clang-format on
 }
 
 // Call f with the operand size (1, 2 or 4) as a compile-time constant.
@@ -451,4 +466,4 @@ template <class F> handler with_size(int size, F f) {
     }
 }
 
-}  // namespace m68k
+}   // namespace m68k

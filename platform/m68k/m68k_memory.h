@@ -23,13 +23,15 @@ constexpr uint32_t last_whole_long = 0xFFFC;
 M68K_INLINE uint32_t page_read8(m68k_read_pages pages, uint32_t address) {
     uint32_t a = address & address_mask;
     const uint8_t* p = pages[a >> 16];
-    if (!p) [[unlikely]] return m68k_missing_read8(address);
+    if (!p) [[unlikely]]
+        return m68k_missing_read8(address);
     return p[a & m68k_page_mask];
 }
 M68K_INLINE uint32_t page_read16(m68k_read_pages pages, uint32_t address) {
     uint32_t a = address & word_address_mask;
     const uint8_t* p = pages[a >> 16];
-    if (!p) [[unlikely]] return m68k_missing_read16(address);
+    if (!p) [[unlikely]]
+        return m68k_missing_read16(address);
     uint16_t w;
     memcpy(&w, p + (a & m68k_page_mask), 2);
     return __builtin_bswap16(w);
@@ -61,7 +63,8 @@ M68K_INLINE void page_write16(m68k_write_pages pages, uint32_t address, uint32_t
     uint32_t hi = page_read16(pages, address);
     return hi << 16 | page_read16(pages, address + 2);
 }
-[[gnu::noinline, gnu::cold]] inline void split_write32(m68k_write_pages pages, uint32_t address, uint32_t value) {
+[[gnu::noinline, gnu::cold]] inline void split_write32(m68k_write_pages pages, uint32_t address,
+                                                       uint32_t value) {
     page_write16(pages, address, value >> 16);
     page_write16(pages, address + 2, value & 0xFFFF);
 }
@@ -69,7 +72,8 @@ M68K_INLINE void page_write16(m68k_write_pages pages, uint32_t address, uint32_t
 M68K_INLINE uint32_t page_read32(m68k_read_pages pages, uint32_t address) {
     uint32_t a = address & word_address_mask;
     const uint8_t* p = pages[a >> 16];
-    if (!p || (a & m68k_page_mask) > last_whole_long) [[unlikely]] return split_read32(pages, address);
+    if (!p || (a & m68k_page_mask) > last_whole_long) [[unlikely]]
+        return split_read32(pages, address);
     uint32_t w;
     memcpy(&w, p + (a & m68k_page_mask), 4);
     return __builtin_bswap32(w);
@@ -78,30 +82,35 @@ M68K_INLINE uint32_t page_read32(m68k_read_pages pages, uint32_t address) {
 M68K_INLINE bool page_write32_whole(m68k_write_pages pages, uint32_t address, uint32_t value) {
     uint32_t a = address & word_address_mask;
     uint8_t* p = pages[a >> 16];
-    if (!p || (a & m68k_page_mask) > last_whole_long) [[unlikely]] return false;
+    if (!p || (a & m68k_page_mask) > last_whole_long) [[unlikely]]
+        return false;
     uint32_t w = __builtin_bswap32(value);
     memcpy(p + (a & m68k_page_mask), &w, 4);
     return true;
 }
 M68K_INLINE void page_write32(m68k_write_pages pages, uint32_t address, uint32_t value) {
-    if (!page_write32_whole(pages, address, value)) [[unlikely]] split_write32(pages, address, value);
+    if (!page_write32_whole(pages, address, value)) [[unlikely]]
+        split_write32(pages, address, value);
 }
 // A long stored by MOVE or MOVEM through -(An): the low word (higher address) goes first.
 // Within one page of memory the order cannot be seen.
-[[gnu::noinline, gnu::cold]] inline void split_write32_descending(m68k_write_pages pages, uint32_t address,
-                                                                 uint32_t value) {
+[[gnu::noinline, gnu::cold]] inline void split_write32_descending(m68k_write_pages pages,
+                                                                  uint32_t address,
+                                                                  uint32_t value) {
     page_write16(pages, address + 2, value & 0xFFFF);
     page_write16(pages, address, value >> 16);
 }
 M68K_INLINE void page_write32_descending(m68k_write_pages pages, uint32_t address, uint32_t value) {
-    if (!page_write32_whole(pages, address, value)) [[unlikely]] split_write32_descending(pages, address, value);
+    if (!page_write32_whole(pages, address, value)) [[unlikely]]
+        split_write32_descending(pages, address, value);
 }
 
 // Instruction words and immediate operands through the code table.
 M68K_INLINE uint32_t page_fetch16(m68k_read_pages code, uint32_t address) {
     uint32_t a = address & word_address_mask;
     const uint8_t* p = code[a >> 16];
-    if (!p) [[unlikely]] return m68k_missing_fetch16(a);
+    if (!p) [[unlikely]]
+        return m68k_missing_fetch16(a);
     uint16_t w;
     memcpy(&w, p + (a & m68k_page_mask), 2);
     return __builtin_bswap16(w);
@@ -111,4 +120,4 @@ M68K_INLINE uint32_t page_fetch32(m68k_read_pages code, uint32_t address) {
     return hi << 16 | page_fetch16(code, address + 2);
 }
 
-}  // namespace m68k
+}   // namespace m68k

@@ -94,12 +94,14 @@ template <bool SUB, int S, bool MEMORY> void op_extended(uint32_t op) {
         uint32_t s = read_mem<S>(ea_address<M::predec, S>(op));
         uint32_t a = ea_address<M::predec, S>(op >> 9);
         uint32_t d = read_mem<S>(a);
-        write_mem<S>(a, SUB ? sub_with_flags<S>(s, d, core.x, true) : add_with_flags<S>(s, d, core.x, true));
+        write_mem<S>(a, SUB ? sub_with_flags<S>(s, d, core.x, true)
+                            : add_with_flags<S>(s, d, core.x, true));
         use_cycles(S == 4 ? 30 : 18);
     } else {
         uint32_t s = D(op) & size_mask<S>;
         uint32_t d = D(op >> 9) & size_mask<S>;
-        write_dreg<S>(op >> 9, SUB ? sub_with_flags<S>(s, d, core.x, true) : add_with_flags<S>(s, d, core.x, true));
+        write_dreg<S>(op >> 9, SUB ? sub_with_flags<S>(s, d, core.x, true)
+                                   : add_with_flags<S>(s, d, core.x, true));
         use_cycles(S == 4 ? 8 : 4);
     }
 }
@@ -258,12 +260,15 @@ template <M SRC> void op_chk(uint32_t op) {
 
 template <int OP> handler pick_to_register(const m68k_decoded& d) {
     return with_size(d.size, [&](auto s) {
-        return with_mode(d.src.mode, [&](auto src) -> handler { return op_to_register<OP, s.value, src.value>; });
+        return with_mode(d.src.mode, [&](auto src) -> handler {
+            return op_to_register<OP, s.value, src.value>;
+        });
     });
 }
 template <int OP> handler pick_to_ea(const m68k_decoded& d) {
     return with_size(d.size, [&](auto s) {
-        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_to_ea<OP, s.value, dst.value>; });
+        return with_mode<m68k_ea_data_alterable>(
+            d.dst.mode, [&](auto dst) -> handler { return op_to_ea<OP, s.value, dst.value>; });
     });
 }
 // ADD, SUB, AND, OR: <ea>,Dn when the destination is Dn, else Dn,<ea>.
@@ -272,7 +277,8 @@ template <int OP> handler pick_two_way(const m68k_decoded& d) {
 }
 template <int OP> handler pick_immediate(const m68k_decoded& d) {
     return with_size(d.size, [&](auto s) {
-        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_immediate<OP, s.value, dst.value>; });
+        return with_mode<m68k_ea_data_alterable>(
+            d.dst.mode, [&](auto dst) -> handler { return op_immediate<OP, s.value, dst.value>; });
     });
 }
 template <bool SUB> handler pick_address(const m68k_decoded& d) {
@@ -282,7 +288,8 @@ template <bool SUB> handler pick_address(const m68k_decoded& d) {
 }
 template <bool SUB> handler pick_quick(const m68k_decoded& d) {
     return with_size(d.size, [&](auto s) {
-        return with_mode<m68k_ea_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_quick<SUB, s.value, dst.value>; });
+        return with_mode<m68k_ea_alterable>(
+            d.dst.mode, [&](auto dst) -> handler { return op_quick<SUB, s.value, dst.value>; });
     });
 }
 template <bool SUB> handler pick_extended(const m68k_decoded& d) {
@@ -293,17 +300,20 @@ template <bool SUB> handler pick_extended(const m68k_decoded& d) {
 }
 template <int OP> handler pick_unary(const m68k_decoded& d) {
     return with_size(d.size, [&](auto s) {
-        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_unary<OP, s.value, dst.value>; });
+        return with_mode<m68k_ea_data_alterable>(
+            d.dst.mode, [&](auto dst) -> handler { return op_unary<OP, s.value, dst.value>; });
     });
 }
 template <bool SIGNED> handler pick_mul(const m68k_decoded& d) {
-    return with_mode(d.src.mode, [](auto src) -> handler { return op_mul<SIGNED, decltype(src)::value>; });
+    return with_mode(d.src.mode,
+                     [](auto src) -> handler { return op_mul<SIGNED, decltype(src)::value>; });
 }
 template <bool SIGNED> handler pick_div(const m68k_decoded& d) {
-    return with_mode(d.src.mode, [](auto src) -> handler { return op_div<SIGNED, decltype(src)::value>; });
+    return with_mode(d.src.mode,
+                     [](auto src) -> handler { return op_div<SIGNED, decltype(src)::value>; });
 }
 
-}  // namespace
+}   // namespace
 
 handler select_arith(const m68k_decoded& d) {
     switch (d.op) {
@@ -329,23 +339,28 @@ handler select_arith(const m68k_decoded& d) {
     case m68k_op::subq: return pick_quick<true>(d);
     case m68k_op::addx: return pick_extended<false>(d);
     case m68k_op::subx: return pick_extended<true>(d);
-    case m68k_op::cmpm: return with_size(d.size, [](auto s) -> handler { return op_cmpm<decltype(s)::value>; });
+    case m68k_op::cmpm:
+        return with_size(d.size, [](auto s) -> handler { return op_cmpm<decltype(s)::value>; });
     case m68k_op::neg: return pick_unary<unary_neg>(d);
     case m68k_op::negx: return pick_unary<unary_negx>(d);
     case m68k_op::not_: return pick_unary<unary_not>(d);
     case m68k_op::tst:
         return with_size(d.size, [&](auto s) {
-            return with_mode(d.dst.mode, [&](auto dst) -> handler { return op_tst<s.value, dst.value>; });
+            return with_mode(d.dst.mode,
+                             [&](auto dst) -> handler { return op_tst<s.value, dst.value>; });
         });
     case m68k_op::tas:
-        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [](auto dst) -> handler { return op_tas<decltype(dst)::value>; });
+        return with_mode<m68k_ea_data_alterable>(
+            d.dst.mode, [](auto dst) -> handler { return op_tas<decltype(dst)::value>; });
     case m68k_op::mulu: return pick_mul<false>(d);
     case m68k_op::muls: return pick_mul<true>(d);
     case m68k_op::divu: return pick_div<false>(d);
     case m68k_op::divs: return pick_div<true>(d);
-    case m68k_op::chk: return with_mode(d.src.mode, [](auto src) -> handler { return op_chk<decltype(src)::value>; });
+    case m68k_op::chk:
+        return with_mode(d.src.mode,
+                         [](auto src) -> handler { return op_chk<decltype(src)::value>; });
     default: return nullptr;
     }
 }
 
-}  // namespace m68k
+}   // namespace m68k

@@ -231,20 +231,23 @@ handler pick_scc(const m68k_decoded& d) {
     });
 }
 
-}  // namespace
+}   // namespace
 
 handler select_control(const m68k_decoded& d) {
     const bool word = d.src.ext_words != 0;
     switch (d.op) {
     case m68k_op::bra: return word ? op_branch<cond_t, true> : op_branch<cond_t, false>;
     case m68k_op::bsr: return word ? op_bsr<true> : op_bsr<false>;
-    case m68k_op::bcc: return word ? by_condition<branch_word>(d.cond) : by_condition<branch_byte>(d.cond);
+    case m68k_op::bcc:
+        return word ? by_condition<branch_word>(d.cond) : by_condition<branch_byte>(d.cond);
     case m68k_op::dbcc: return by_condition<dbcc_h>(d.cond);
     case m68k_op::scc: return pick_scc(d);
     case m68k_op::jmp:
-        return with_mode<m68k_ea_control>(d.src.mode, [](auto m) -> handler { return op_jmp<decltype(m)::value>; });
+        return with_mode<m68k_ea_control>(
+            d.src.mode, [](auto m) -> handler { return op_jmp<decltype(m)::value>; });
     case m68k_op::jsr:
-        return with_mode<m68k_ea_control>(d.src.mode, [](auto m) -> handler { return op_jsr<decltype(m)::value>; });
+        return with_mode<m68k_ea_control>(
+            d.src.mode, [](auto m) -> handler { return op_jsr<decltype(m)::value>; });
     case m68k_op::rts: return op_rts;
     case m68k_op::rtr: return op_rtr;
     case m68k_op::rte: return op_rte;
@@ -253,15 +256,19 @@ handler select_control(const m68k_decoded& d) {
     case m68k_op::nop: return op_nop;
     case m68k_op::reset: return op_reset;
     case m68k_op::stop: return op_stop;
-    case m68k_op::illegal: case m68k_op::illegal_insn: return op_illegal<vector_illegal>;
+    case m68k_op::illegal:
+    case m68k_op::illegal_insn: return op_illegal<vector_illegal>;
     case m68k_op::line_a: return op_illegal<vector_line_a>;
     case m68k_op::line_f: return op_illegal<vector_line_f>;
     case m68k_op::move_to_ccr:
-        return with_mode(d.src.mode, [](auto m) -> handler { return op_move_to_ccr<decltype(m)::value>; });
+        return with_mode(d.src.mode,
+                         [](auto m) -> handler { return op_move_to_ccr<decltype(m)::value>; });
     case m68k_op::move_to_sr:
-        return with_mode(d.src.mode, [](auto m) -> handler { return op_move_to_sr<decltype(m)::value>; });
+        return with_mode(d.src.mode,
+                         [](auto m) -> handler { return op_move_to_sr<decltype(m)::value>; });
     case m68k_op::move_from_sr:
-        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [](auto m) -> handler { return op_move_from_sr<decltype(m)::value>; });
+        return with_mode<m68k_ea_data_alterable>(
+            d.dst.mode, [](auto m) -> handler { return op_move_from_sr<decltype(m)::value>; });
     case m68k_op::move_to_usp: return op_move_usp<true>;
     case m68k_op::move_from_usp: return op_move_usp<false>;
     case m68k_op::andi_ccr: return op_logic_ccr<logic_and>;
@@ -274,4 +281,4 @@ handler select_control(const m68k_decoded& d) {
     }
 }
 
-}  // namespace m68k
+}   // namespace m68k

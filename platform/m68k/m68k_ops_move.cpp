@@ -137,7 +137,8 @@ template <int S, M DST> void op_movem_to_memory(uint32_t op) {
         A(op) = a;
     } else {
         uint32_t a = ea_address<DST, S>(op);
-        for (uint32_t m = mask; m; m &= m - 1, count++, a += S) write_mem<S>(a, core.r[__builtin_ctz(m)]);
+        for (uint32_t m = mask; m; m &= m - 1, count++, a += S)
+            write_mem<S>(a, core.r[__builtin_ctz(m)]);
     }
     use_cycles(movem_base<DST>() + count * (S == 4 ? 8 : 4));
 }
@@ -148,7 +149,8 @@ template <int S, M SRC> void op_movem_to_registers(uint32_t op) {
     uint32_t mask = fetch16();
     uint32_t a = SRC == M::postinc ? A(op) : ea_address<SRC, S>(op);
     int count = 0;
-    for (uint32_t m = mask; m; m &= m - 1, count++, a += S) core.r[__builtin_ctz(m)] = sign_extend<S>(read_mem<S>(a));
+    for (uint32_t m = mask; m; m &= m - 1, count++, a += S)
+        core.r[__builtin_ctz(m)] = sign_extend<S>(read_mem<S>(a));
     if constexpr (SRC == M::postinc) A(op) = a;
     use_cycles(movem_base<SRC>() + 4 + count * (S == 4 ? 8 : 4));
 }
@@ -167,7 +169,7 @@ template <int S, bool TO_MEMORY> void op_movep(uint32_t op) {
     use_cycles(S == 4 ? 24 : 16);
 }
 
-}  // namespace
+}   // namespace
 
 handler select_move(const m68k_decoded& d) {
     switch (d.op) {
@@ -180,13 +182,17 @@ handler select_move(const m68k_decoded& d) {
             });
         });
     case m68k_op::movea:
-        if (d.size == 2) return with_mode(d.src.mode, [](auto src) -> handler { return op_movea<2, src.value>; });
+        if (d.size == 2)
+            return with_mode(d.src.mode,
+                             [](auto src) -> handler { return op_movea<2, src.value>; });
         return with_mode(d.src.mode, [](auto src) -> handler { return op_movea<4, src.value>; });
     case m68k_op::moveq: return op_moveq;
     case m68k_op::lea:
-        return with_mode<m68k_ea_control>(d.src.mode, [](auto src) -> handler { return op_lea<src.value>; });
+        return with_mode<m68k_ea_control>(d.src.mode,
+                                          [](auto src) -> handler { return op_lea<src.value>; });
     case m68k_op::pea:
-        return with_mode<m68k_ea_control>(d.src.mode, [](auto src) -> handler { return op_pea<src.value>; });
+        return with_mode<m68k_ea_control>(d.src.mode,
+                                          [](auto src) -> handler { return op_pea<src.value>; });
     case m68k_op::exg:
         if (d.src.mode == M::areg) return op_exg<8, 8>;
         return d.dst.mode == M::areg ? op_exg<0, 8> : op_exg<0, 0>;
@@ -196,17 +202,22 @@ handler select_move(const m68k_decoded& d) {
     case m68k_op::unlk: return op_unlk;
     case m68k_op::clr:
         return with_size(d.size, [&](auto s) {
-            return with_mode<m68k_ea_data_alterable>(d.dst.mode, [&](auto dst) -> handler { return op_clr<s.value, dst.value>; });
+            return with_mode<m68k_ea_data_alterable>(
+                d.dst.mode, [&](auto dst) -> handler { return op_clr<s.value, dst.value>; });
         });
     case m68k_op::movem:
         if (d.to_memory) {
-            return with_mode<m68k_ea_control | m68k_mode_bit(M::predec)>(d.dst.mode, [&](auto dst) -> handler {
-                return d.size == 2 ? op_movem_to_memory<2, dst.value> : op_movem_to_memory<4, dst.value>;
-            });
+            return with_mode<m68k_ea_control | m68k_mode_bit(M::predec)>(
+                d.dst.mode, [&](auto dst) -> handler {
+                    return d.size == 2 ? op_movem_to_memory<2, dst.value>
+                                       : op_movem_to_memory<4, dst.value>;
+                });
         }
-        return with_mode<m68k_ea_control | m68k_mode_bit(M::postinc)>(d.src.mode, [&](auto src) -> handler {
-            return d.size == 2 ? op_movem_to_registers<2, src.value> : op_movem_to_registers<4, src.value>;
-        });
+        return with_mode<m68k_ea_control | m68k_mode_bit(M::postinc)>(
+            d.src.mode, [&](auto src) -> handler {
+                return d.size == 2 ? op_movem_to_registers<2, src.value>
+                                   : op_movem_to_registers<4, src.value>;
+            });
     case m68k_op::movep:
         if (d.to_memory) return d.size == 2 ? op_movep<2, true> : op_movep<4, true>;
         return d.size == 2 ? op_movep<2, false> : op_movep<4, false>;
@@ -214,4 +225,4 @@ handler select_move(const m68k_decoded& d) {
     }
 }
 
-}  // namespace m68k
+}   // namespace m68k

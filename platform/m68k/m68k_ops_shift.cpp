@@ -28,7 +28,8 @@ template <int TYPE, bool LEFT, int S> uint32_t shift(uint32_t v, unsigned n) {
         core.c = core.x;
     } else if constexpr (TYPE == shift_ro) {
         unsigned k = n % w;
-        if (k) r = (LEFT ? (value << k | value >> (w - k)) : (value >> k | value << (w - k))) & mask;
+        if (k)
+            r = (LEFT ? (value << k | value >> (w - k)) : (value >> k | value << (w - k))) & mask;
         core.c = n == 0 ? 0 : LEFT ? (r & 1) : ((r >> (w - 1)) & 1);
     } else if (n == 0) {
         core.c = 0;
@@ -94,7 +95,7 @@ template <int OP, bool DYNAMIC, M DST> void op_bit(uint32_t op) {
     if constexpr (OP == bit_chg) dst.write(d ^ (1u << bit));
     else if constexpr (OP == bit_clr) dst.write(d & ~(1u << bit));
     else if constexpr (OP == bit_set) dst.write(d | (1u << bit));
-    constexpr int fixed = DYNAMIC ? 0 : 4;  // the static forms fetch the bit number
+    constexpr int fixed = DYNAMIC ? 0 : 4;   // the static forms fetch the bit number
     if constexpr (DST == M::dreg) {
         int high = bit >= 16 ? 2 : 0;
         if constexpr (OP == bit_tst) use_cycles(6 + fixed);
@@ -132,7 +133,7 @@ template <bool NEGATE> uint32_t bcd_sub(uint32_t s, uint32_t d) {
     bool low_borrow = (d & 0x0F) < (s & 0x0F) + core.x;
     if (low_borrow) res -= 0x06;
     if (binary & 0x100) res -= 0x60;
-    bool borrow = ((binary | res) & 0x100) != 0;  // also when the low correction went below 0
+    bool borrow = ((binary | res) & 0x100) != 0;   // also when the low correction went below 0
     core.x = core.c = borrow;
     set_n((res >> 7) & 1);
     if (NEGATE) core.v = ((binary & ~res) >> 7) & 1;
@@ -163,7 +164,6 @@ template <M DST> void op_nbcd(uint32_t op) {
     use_cycles(DST == M::dreg ? 6 : 8 + ea_time<DST, 1>());
 }
 
-
 template <int TYPE, bool LEFT> handler pick_shift(const m68k_decoded& d) {
     if (d.src.mode == M::none) {
         return with_mode<m68k_ea_memory_alterable>(d.dst.mode, [](auto dst) -> handler {
@@ -179,7 +179,8 @@ template <int TYPE, bool LEFT> handler pick_shift(const m68k_decoded& d) {
 }
 
 template <int OP> handler pick_bit(const m68k_decoded& d) {
-    constexpr uint32_t allowed = OP == bit_tst ? (m68k_ea_all & ~m68k_mode_bit(M::areg)) : m68k_ea_data_alterable;
+    constexpr uint32_t allowed =
+        OP == bit_tst ? (m68k_ea_all & ~m68k_mode_bit(M::areg)) : m68k_ea_data_alterable;
     bool dynamic = d.src.mode == M::dreg;
     return with_mode<allowed>(d.dst.mode, [&](auto dst) -> handler {
         constexpr M DST = decltype(dst)::value;
@@ -187,7 +188,7 @@ template <int OP> handler pick_bit(const m68k_decoded& d) {
     });
 }
 
-}  // namespace
+}   // namespace
 
 handler select_shift_bit(const m68k_decoded& d) {
     switch (d.op) {
@@ -206,9 +207,10 @@ handler select_shift_bit(const m68k_decoded& d) {
     case m68k_op::abcd: return d.src.mode == M::predec ? op_bcd<false, true> : op_bcd<false, false>;
     case m68k_op::sbcd: return d.src.mode == M::predec ? op_bcd<true, true> : op_bcd<true, false>;
     case m68k_op::nbcd:
-        return with_mode<m68k_ea_data_alterable>(d.dst.mode, [](auto dst) -> handler { return op_nbcd<decltype(dst)::value>; });
+        return with_mode<m68k_ea_data_alterable>(
+            d.dst.mode, [](auto dst) -> handler { return op_nbcd<decltype(dst)::value>; });
     default: return nullptr;
     }
 }
 
-}  // namespace m68k
+}   // namespace m68k

@@ -13,10 +13,14 @@
 constexpr int m68k_ea_time(m68k_mode mode, int size) {
     const bool l = size == 4;
     switch (mode) {
-    case m68k_mode::ind: case m68k_mode::postinc: return l ? 8 : 4;
+    case m68k_mode::ind:
+    case m68k_mode::postinc: return l ? 8 : 4;
     case m68k_mode::predec: return l ? 10 : 6;
-    case m68k_mode::disp: case m68k_mode::abs_w: case m68k_mode::pc_disp: return l ? 12 : 8;
-    case m68k_mode::index: case m68k_mode::pc_index: return l ? 14 : 10;
+    case m68k_mode::disp:
+    case m68k_mode::abs_w:
+    case m68k_mode::pc_disp: return l ? 12 : 8;
+    case m68k_mode::index:
+    case m68k_mode::pc_index: return l ? 14 : 10;
     case m68k_mode::abs_l: return l ? 16 : 12;
     case m68k_mode::imm: return l ? 8 : 4;
     default: return 0;
@@ -28,7 +32,9 @@ constexpr int m68k_ea_time(m68k_mode mode, int size) {
 constexpr int m68k_address_time(m68k_mode mode) {
     switch (mode) {
     case m68k_mode::ind: return 4;
-    case m68k_mode::index: case m68k_mode::pc_index: case m68k_mode::abs_l: return 12;
+    case m68k_mode::index:
+    case m68k_mode::pc_index:
+    case m68k_mode::abs_l: return 12;
     default: return 8;
     }
 }
@@ -37,7 +43,8 @@ constexpr int m68k_address_time(m68k_mode mode) {
 constexpr int m68k_jump_time(m68k_mode mode) {
     switch (mode) {
     case m68k_mode::ind: return 8;
-    case m68k_mode::index: case m68k_mode::pc_index: return 14;
+    case m68k_mode::index:
+    case m68k_mode::pc_index: return 14;
     case m68k_mode::abs_l: return 12;
     default: return 10;
     }
@@ -47,9 +54,14 @@ constexpr int m68k_jump_time(m68k_mode mode) {
 // registers 4 more; then 4 per word or 8 per long register.
 constexpr int m68k_movem_base(m68k_mode mode) {
     switch (mode) {
-    case m68k_mode::ind: case m68k_mode::predec: case m68k_mode::postinc: return 8;
-    case m68k_mode::disp: case m68k_mode::abs_w: case m68k_mode::pc_disp: return 12;
-    case m68k_mode::index: case m68k_mode::pc_index: return 14;
+    case m68k_mode::ind:
+    case m68k_mode::predec:
+    case m68k_mode::postinc: return 8;
+    case m68k_mode::disp:
+    case m68k_mode::abs_w:
+    case m68k_mode::pc_disp: return 12;
+    case m68k_mode::index:
+    case m68k_mode::pc_index: return 14;
     case m68k_mode::abs_l: return 16;
     default: return 0;
     }

@@ -177,8 +177,8 @@ int os_symbol_from_address(os_debug_info* info, const os_stack_frame& frame, cha
     return 1;
 }
 
-int os_line_from_address(os_debug_info* info, const os_stack_frame& frame, char* file,
-                         size_t size, unsigned long* line) {
+int os_line_from_address(os_debug_info* info, const os_stack_frame& frame, char* file, size_t size,
+                         unsigned long* line) {
     if (!info) return 0;
     Dwfl_Module* module = dwfl_addrmodule(info->dwfl, lookup_pc(frame));
     if (!module) return 0;

@@ -86,5 +86,5 @@ int os_stack_walk(os_debug_info* info, const os_fault* fault, os_stack_frame* fr
 int os_symbol_from_address(os_debug_info* info, const os_stack_frame& frame, char* name,
                            size_t size, uint64_t* displacement);
 // The source file and line of a frame's pc.
-int os_line_from_address(os_debug_info* info, const os_stack_frame& frame, char* file,
-                         size_t size, unsigned long* line);
+int os_line_from_address(os_debug_info* info, const os_stack_frame& frame, char* file, size_t size,
+                         unsigned long* line);

@@ -13,7 +13,7 @@ inline int32_t apply_volume(int32_t sample, uint32_t attenuation) {
     return scaled * (1 << output_shift);
 }
 
-}  // namespace
+}   // namespace
 
 void adpcm_a_unit::reset() {
     for (channel& ch : m_ch) {
@@ -53,7 +53,10 @@ void adpcm_a_unit::write(uint8_t reg, uint8_t data) {
     if (i >= adpcm_a_channels) return;
     channel& ch = m_ch[i];
     switch (reg & 0x38) {
-    case 0x08: ch.pan = data >> 6; ch.level = data & 0x1F; break;
+    case 0x08:
+        ch.pan = data >> 6;
+        ch.level = data & 0x1F;
+        break;
     case 0x10: ch.start = (ch.start & 0xFF00) | data; break;
     case 0x18: ch.start = (ch.start & 0x00FF) | (uint32_t)data << 8; break;
     case 0x20: ch.end = (ch.end & 0xFF00) | data; break;

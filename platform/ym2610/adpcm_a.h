@@ -32,13 +32,13 @@ public:
 private:
     struct channel {
         uint8_t playing;
-        uint8_t pan;            // bit 1 left, bit 0 right
-        uint8_t level;          // 0-31
-        uint32_t start;         // 16-bit register value
+        uint8_t pan;      // bit 1 left, bit 0 right
+        uint8_t level;    // 0-31
+        uint32_t start;   // 16-bit register value
         uint32_t end;
-        uint32_t nibble;        // nibble address: byte address x 2, + 1 for the low nibble
+        uint32_t nibble;   // nibble address: byte address x 2, + 1 for the low nibble
         adpcm_a_state codec;
-        int32_t output;         // the last decoded sample, volume applied
+        int32_t output;   // the last decoded sample, volume applied
     };
     void key_on(channel& ch);
     void decode(channel& ch, uint8_t& ended, uint8_t bit);
@@ -46,5 +46,5 @@ private:
     ymfm_interface& m_intf;
     channel m_ch[adpcm_a_channels];
     uint8_t m_total_level;
-    uint32_t m_clock_rest;      // chip clocks short of the next sample
+    uint32_t m_clock_rest;   // chip clocks short of the next sample
 };

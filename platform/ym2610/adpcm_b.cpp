@@ -4,7 +4,7 @@
 namespace {
 constexpr uint8_t control_start = 0x80, control_repeat = 0x10, control_reset = 0x01;
 constexpr uint32_t position_one = 0x10000;
-}  // namespace
+}   // namespace
 
 void adpcm_b_unit::reset() {
     m_control = 0;
@@ -78,7 +78,8 @@ void adpcm_b_unit::clock(int32_t& left, int32_t& right, bool& ended) {
     }
     // linear interpolation between the last two samples, then the level (+-16383 at most)
     int64_t frac = m_position;
-    int32_t sample = (int32_t)((m_previous * (int64_t)(position_one - frac) + m_current * frac) >> 16);
+    int32_t sample =
+        (int32_t)((m_previous * (int64_t)(position_one - frac) + m_current * frac) >> 16);
     int32_t out = (int32_t)(((int64_t)sample * m_level) >> 9);
     if (m_pan & 2) left += out;
     if (m_pan & 1) right += out;

@@ -36,9 +36,9 @@ private:
     uint32_t m_delta_n;
     uint32_t m_level;
     uint8_t m_playing;
-    uint32_t m_nibble;          // next nibble address (byte address x 2 + low-nibble bit)
-    uint32_t m_position;        // fraction towards the next nibble, 16 bits
+    uint32_t m_nibble;     // next nibble address (byte address x 2 + low-nibble bit)
+    uint32_t m_position;   // fraction towards the next nibble, 16 bits
     adpcm_b_state m_codec;
-    int32_t m_previous;         // the two decoded samples the output lies between
+    int32_t m_previous;   // the two decoded samples the output lies between
     int32_t m_current;
 };

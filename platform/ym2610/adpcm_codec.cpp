@@ -42,7 +42,7 @@ void encode(const int16_t* samples, size_t n, uint8_t* out) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 int32_t adpcm_a_decode(adpcm_a_state& s, uint8_t nibble) {
     int32_t step = adpcm_a_steps[s.step_index];
@@ -64,7 +64,9 @@ int32_t adpcm_b_decode(adpcm_b_state& s, uint8_t nibble) {
     int32_t acc = s.accumulator + delta;
     s.accumulator = acc < -32768 ? -32768 : acc > 32767 ? 32767 : acc;
     int32_t step = (s.step * adpcm_b_step_scale[magnitude]) >> 6;
-    s.step = step < adpcm_b_step_min ? adpcm_b_step_min : step > adpcm_b_step_max ? adpcm_b_step_max : step;
+    s.step = step < adpcm_b_step_min   ? adpcm_b_step_min
+             : step > adpcm_b_step_max ? adpcm_b_step_max
+                                       : step;
     return s.accumulator;
 }
 

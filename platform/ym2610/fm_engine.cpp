@@ -14,8 +14,8 @@ namespace {
 constexpr int sine_quarter = 256;
 
 struct operator_tables {
-    uint16_t log_sine[sine_quarter];    // -log2(sin) x 256 over the first quarter wave
-    uint16_t power[256];                // 4 x (1024 + round(1024 x (2^(j / 256) - 1))), j = 255 - i
+    uint16_t log_sine[sine_quarter];   // -log2(sin) x 256 over the first quarter wave
+    uint16_t power[256];               // 4 x (1024 + round(1024 x (2^(j / 256) - 1))), j = 255 - i
     operator_tables() {
         for (int i = 0; i < sine_quarter; i++) {
             double s = std::sin((i + 0.5) * M_PI / (2 * sine_quarter));
@@ -84,7 +84,7 @@ const uint8_t eg_increments[20][8] = {
 };
 // clang-format on
 constexpr uint16_t eg_silent = 0x3FF;
-constexpr uint16_t eg_ssg_limit = 0x200;  // SSG-EG turns at half the range, stepping 4x
+constexpr uint16_t eg_ssg_limit = 0x200;   // SSG-EG turns at half the range, stepping 4x
 
 // The increment of rate (0-63) at envelope tick `counter`; 0 when the rate does not step now.
 inline uint32_t eg_increment(uint32_t rate, uint32_t counter) {
@@ -170,7 +170,7 @@ inline bool channel_idle(const fm_channel& ch) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 fm_engine::fm_engine(ymfm_interface& intf, uint32_t channel_mask)
     : m_intf(intf), m_channel_mask(channel_mask) {
@@ -238,10 +238,19 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
             m_steps_dirty = 1;
             break;
         case 0x40: op.total_level = data & 0x7F; break;
-        case 0x50: op.key_scale = data >> 6; op.attack_rate = data & 0x1F; break;
-        case 0x60: op.am_on = data >> 7; op.decay_rate = data & 0x1F; break;
+        case 0x50:
+            op.key_scale = data >> 6;
+            op.attack_rate = data & 0x1F;
+            break;
+        case 0x60:
+            op.am_on = data >> 7;
+            op.decay_rate = data & 0x1F;
+            break;
         case 0x70: op.sustain_rate = data & 0x1F; break;
-        case 0x80: op.sustain_level = data >> 4; op.release_rate = data & 15; break;
+        case 0x80:
+            op.sustain_level = data >> 4;
+            op.release_rate = data & 15;
+            break;
         case 0x90: op.ssg_eg = data & 15; break;
         }
         return;
@@ -259,8 +268,13 @@ void fm_engine::write(unsigned bank, uint8_t reg, uint8_t data) {
             m_ch3_block[c] = m_ch3_latch >> 3 & 7;
         }
         break;
-    case 0xAC: if (bank == 0) m_ch3_latch = data & 0x3F; break;
-    case 0xB0: ch.feedback = data >> 3 & 7; ch.algorithm = data & 7; break;
+    case 0xAC:
+        if (bank == 0) m_ch3_latch = data & 0x3F;
+        break;
+    case 0xB0:
+        ch.feedback = data >> 3 & 7;
+        ch.algorithm = data & 7;
+        break;
     case 0xB4:
         ch.pan = data >> 6;
         ch.ams = data >> 4 & 3;
@@ -278,13 +292,14 @@ void fm_engine::engine_mode_write(uint8_t data) {
     uint8_t old = m_mode;
     m_mode = data;
     if ((data & mode_ch3_mask) != mode_csm)
-        for (int slot = 0; slot < fm_operators; slot++) key(m_ch[csm_channel], slot, false, key_csm);
+        for (int slot = 0; slot < fm_operators; slot++)
+            key(m_ch[csm_channel], slot, false, key_csm);
     m_steps_dirty = 1;
     for (uint32_t t = 0; t < 2; t++) {
         if ((data >> t & 1) && !(old >> t & 1)) start_timer(t);
         if (!(data >> t & 1)) m_intf.ymfm_set_timer(t, -1);
     }
-    m_status &= (uint8_t)~(data >> 4 & 3);
+    m_status &= (uint8_t) ~(data >> 4 & 3);
     m_intf.ymfm_sync_check_interrupts();
 }
 
@@ -442,8 +457,8 @@ void fm_engine::update_steps() {
 int32_t fm_engine::channel_output(fm_channel& ch, int index) {
     // AM: a triangle at its deepest at step 0, so a stopped LFO (held at step 0) still
     // attenuates the operators with AM on by the full depth of their channel's AMS
-    uint32_t am = ch.ams ? (m_lfo_output < 64 ? 126 - m_lfo_output * 2 : (m_lfo_output - 64) * 2)
-                               >> lfo_am_shift[ch.ams]
+    uint32_t am = ch.ams ? (m_lfo_output < 64 ? 126 - m_lfo_output * 2 : (m_lfo_output - 64) * 2) >>
+                               lfo_am_shift[ch.ams]
                          : 0;
     const algorithm_row& row = algorithms[ch.algorithm];
     int32_t out[fm_operators];

@@ -39,23 +39,23 @@ enum fm_eg_state : uint8_t { eg_attack, eg_decay, eg_sustain, eg_release };
 
 struct fm_operator {
     // register fields
-    uint8_t detune;         // 0-7 (bit 2 is the sign)
-    uint8_t multiple;       // 0-15, 0 means one half
-    uint8_t total_level;    // 0-127
-    uint8_t key_scale;      // 0-3
-    uint8_t attack_rate;    // 0-31
+    uint8_t detune;        // 0-7 (bit 2 is the sign)
+    uint8_t multiple;      // 0-15, 0 means one half
+    uint8_t total_level;   // 0-127
+    uint8_t key_scale;     // 0-3
+    uint8_t attack_rate;   // 0-31
     uint8_t am_on;
-    uint8_t decay_rate;     // 0-31
-    uint8_t sustain_rate;   // 0-31
-    uint8_t sustain_level;  // 0-15
-    uint8_t release_rate;   // 0-15
-    uint8_t ssg_eg;         // 0-15
+    uint8_t decay_rate;      // 0-31
+    uint8_t sustain_rate;    // 0-31
+    uint8_t sustain_level;   // 0-15
+    uint8_t release_rate;    // 0-15
+    uint8_t ssg_eg;          // 0-15
     // phase generator
-    uint32_t phase;         // 20-bit accumulator; the sine index is its top 10 bits
-    uint32_t step;          // phase increment per sample, PM included (see update_steps)
+    uint32_t phase;   // 20-bit accumulator; the sine index is its top 10 bits
+    uint32_t step;    // phase increment per sample, PM included (see update_steps)
     // envelope generator
     uint8_t eg_state;
-    uint8_t key;            // bit 0 the key-on register, bit 1 a CSM key
+    uint8_t key;   // bit 0 the key-on register, bit 1 a CSM key
     uint8_t ssg_invert;
     uint8_t ssg_held;
     uint16_t attenuation;   // 10 bits, 0 loudest, 0.09375 dB per step
@@ -67,10 +67,10 @@ struct fm_channel {
     uint8_t block;                  // 3 bits
     uint8_t feedback;
     uint8_t algorithm;
-    uint8_t pan;                    // bit 1 left, bit 0 right
+    uint8_t pan;   // bit 1 left, bit 0 right
     uint8_t ams;
     uint8_t pms;
-    int32_t feedback_in[2];         // S1's last two outputs
+    int32_t feedback_in[2];   // S1's last two outputs
 };
 
 class fm_engine : public ymfm_engine_callbacks {
@@ -106,20 +106,20 @@ private:
     ymfm_interface& m_intf;
     uint32_t m_channel_mask;
     fm_channel m_ch[fm_channel_slots];
-    uint8_t m_fnum_latch[2];        // the high F-number parts waiting for their low write
-    uint16_t m_ch3_fnum[3];         // channel 3 special mode: S3, S1, S2
+    uint8_t m_fnum_latch[2];   // the high F-number parts waiting for their low write
+    uint16_t m_ch3_fnum[3];    // channel 3 special mode: S3, S1, S2
     uint8_t m_ch3_block[3];
     uint8_t m_ch3_latch;
     uint8_t m_mode;
     uint8_t m_lfo_enable;
     uint8_t m_lfo_rate;
     uint32_t m_lfo_counter;
-    uint32_t m_lfo_step;            // 0-127
-    uint32_t m_lfo_output;          // the step AM and PM follow: the LFO's step a sample ago
-    uint32_t m_eg_divider;          // the envelope clock runs every third sample
+    uint32_t m_lfo_step;     // 0-127
+    uint32_t m_lfo_output;   // the step AM and PM follow: the LFO's step a sample ago
+    uint32_t m_eg_divider;   // the envelope clock runs every third sample
     uint32_t m_eg_counter;
     uint16_t m_timer_a;
     uint8_t m_timer_b;
     uint8_t m_status;
-    uint8_t m_steps_dirty;          // a pitch register or the LFO's step changed
+    uint8_t m_steps_dirty;   // a pitch register or the LFO's step changed
 };

@@ -17,7 +17,7 @@ const int32_t dac_levels[32] = {
 
 constexpr uint8_t shape_continue = 8, shape_attack = 4, shape_alternate = 2, shape_hold = 1;
 
-}  // namespace
+}   // namespace
 
 void ssg_unit::reset() {
     for (uint8_t& r : m_regs) r = 0;
@@ -119,7 +119,9 @@ int32_t ssg_unit::level() const {
 
 int32_t ssg_unit::run(uint32_t clocks) {
     uint32_t left = clocks;
-    auto silent = [this] { return !m_output && !m_amplitude[0] && !m_amplitude[1] && !m_amplitude[2]; };
+    auto silent = [this] {
+        return !m_output && !m_amplitude[0] && !m_amplitude[1] && !m_amplitude[2];
+    };
     if (silent()) {
         // all three DACs at 0: only the counters move, tick by tick, until the span ends or
         // the envelope brings a level up (the rest of the span is then averaged as usual)

@@ -32,19 +32,19 @@ private:
     int32_t level() const;
 
     uint8_t m_regs[16];
-    uint32_t m_clock_rest;        // chip clocks short of the next tick
+    uint32_t m_clock_rest;   // chip clocks short of the next tick
     uint32_t m_tone_count[3];
     uint8_t m_tone_out[3];
     uint32_t m_noise_count;
-    uint32_t m_noise_lfsr;        // 17 bits; the output is bit 0
+    uint32_t m_noise_lfsr;   // 17 bits; the output is bit 0
     uint32_t m_env_count;
-    uint8_t m_env_step;           // 31 down to 0
-    uint8_t m_env_flip;           // 0 or 31, XORed into the step
+    uint8_t m_env_step;   // 31 down to 0
+    uint8_t m_env_flip;   // 0 or 31, XORed into the step
     uint8_t m_env_holding;
     // decoded from the registers
     uint32_t m_tone_period[3];
-    uint32_t m_noise_period;      // in ticks: 2 x NP
+    uint32_t m_noise_period;   // in ticks: 2 x NP
     uint32_t m_env_period;
-    int32_t m_amplitude[3];       // each channel's DAC level now (in thirds of an output unit)
-    int32_t m_output;             // the sum the channels give until the next tick
+    int32_t m_amplitude[3];   // each channel's DAC level now (in thirds of an output unit)
+    int32_t m_output;         // the sum the channels give until the next tick
 };

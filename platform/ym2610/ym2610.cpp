@@ -5,15 +5,11 @@ namespace {
 constexpr uint32_t fm_sample_clocks = 144;   // chip clocks per FM sample
 constexpr uint8_t adpcm_b_end_flag = 0x80;
 constexpr uint8_t status_busy = 0x80;
-}  // namespace
+}   // namespace
 
 ym2610::ym2610(ymfm_interface& intf, uint32_t channel_mask)
-    : m_fidelity(OPN_FIDELITY_MAX),
-      m_clocks_per_output(fm_sample_clocks),
-      m_intf(intf),
-      m_fm(intf, channel_mask),
-      m_adpcm_a(intf),
-      m_adpcm_b(intf) {
+    : m_fidelity(OPN_FIDELITY_MAX), m_clocks_per_output(fm_sample_clocks), m_intf(intf),
+      m_fm(intf, channel_mask), m_adpcm_a(intf), m_adpcm_b(intf) {
     reset();
 }
 
@@ -40,7 +36,8 @@ uint8_t ym2610::read(uint32_t port) {
 
 void ym2610::write(uint32_t port, uint8_t data) {
     switch (port & 3) {
-    case 0: case 2: m_address = data; break;
+    case 0:
+    case 2: m_address = data; break;
     case 1: write_register(0, m_address, data); break;
     case 3: write_register(1, m_address, data); break;
     }

@@ -35,18 +35,18 @@ constexpr uint8_t main_cycles[256] = {
 };
 // clang-format on
 
-constexpr unsigned jr_taken_extra = 5;      // JR cc and DJNZ
-constexpr unsigned ret_taken_extra = 6;     // RET cc: 5 -> 11
-constexpr unsigned call_taken_extra = 7;    // CALL cc: 10 -> 17
-constexpr unsigned index_prefix_cycles = 4; // a DD or FD prefix
-constexpr unsigned index_mem_extra = 8;     // (IX+d) operand: displacement fetch and add
-constexpr unsigned index_ld_n_extra = 5;    // LD (IX+d),n overlaps the add with the n fetch
+constexpr unsigned jr_taken_extra = 5;        // JR cc and DJNZ
+constexpr unsigned ret_taken_extra = 6;       // RET cc: 5 -> 11
+constexpr unsigned call_taken_extra = 7;      // CALL cc: 10 -> 17
+constexpr unsigned index_prefix_cycles = 4;   // a DD or FD prefix
+constexpr unsigned index_mem_extra = 8;       // (IX+d) operand: displacement fetch and add
+constexpr unsigned index_ld_n_extra = 5;      // LD (IX+d),n overlaps the add with the n fetch
 
 constexpr uint16_t nmi_vector = 0x0066;
 constexpr uint16_t rst38_vector = 0x0038;
 constexpr unsigned nmi_cycles = 11;
 constexpr unsigned int_cycles[3] = {11, 13, 19};   // modes 0, 1, 2
-constexpr uint8_t idle_bus = 0xFF;                  // data bus during the acknowledge
+constexpr uint8_t idle_bus = 0xFF;                 // data bus during the acknowledge
 
 // One handler per opcode and index register: the opcode is a constant inside each, so the
 // register fields, ALU operation and condition of the opcode are resolved when it is built.
@@ -125,14 +125,14 @@ template <int X> inline void index_prefix(z80_state* z) {
 template <int X> [[gnu::always_inline]] inline void exec_main(z80_state* z, uint8_t op) {
     z->tstates += main_cycles[op];
 
-    if (op >= 0x40 && op < 0x80 && op != 0x76) {    // LD r,r'
+    if (op >= 0x40 && op < 0x80 && op != 0x76) {   // LD r,r'
         int dst = (op >> 3) & 7, src = op & 7;
         if (src == 6) z80_set_r<0>(z, dst, z80_rd(z, mem_operand<X>(z)));
         else if (dst == 6) z80_wr(z, mem_operand<X>(z), z80_get_r<0>(z, src));
         else z80_set_r<X>(z, dst, z80_get_r<X>(z, src));
         return;
     }
-    if (op >= 0x80 && op < 0xC0) {                  // ALU A,r
+    if (op >= 0x80 && op < 0xC0) {   // ALU A,r
         int src = op & 7;
         uint8_t v = src == 6 ? z80_rd(z, mem_operand<X>(z)) : z80_get_r<X>(z, src);
         z80_alu(z, (op >> 3) & 7, v);
@@ -140,49 +140,55 @@ template <int X> [[gnu::always_inline]] inline void exec_main(z80_state* z, uint
     }
 
     switch (op) {
-    case 0x00: break;                                                   // NOP
-    case 0x01: z80_set_bc(z, z80_fetch16(z)); break;                    // LD BC,nn
-    case 0x11: z80_set_de(z, z80_fetch16(z)); break;                    // LD DE,nn
-    case 0x21: z80_set_xy<X>(z, z80_fetch16(z)); break;                 // LD HL,nn
-    case 0x31: z->sp = z80_fetch16(z); break;                           // LD SP,nn
+    case 0x00: break;                                     // NOP
+    case 0x01: z80_set_bc(z, z80_fetch16(z)); break;      // LD BC,nn
+    case 0x11: z80_set_de(z, z80_fetch16(z)); break;      // LD DE,nn
+    case 0x21: z80_set_xy<X>(z, z80_fetch16(z)); break;   // LD HL,nn
+    case 0x31: z->sp = z80_fetch16(z); break;             // LD SP,nn
 
-    case 0x02:                                                          // LD (BC),A
+    case 0x02:   // LD (BC),A
         z80_wr(z, z80_bc(z), z->a);
         z->wz = uint16_t(((z80_bc(z) + 1) & 0xFF) | z->a << 8);
         break;
-    case 0x12:                                                          // LD (DE),A
+    case 0x12:   // LD (DE),A
         z80_wr(z, z80_de(z), z->a);
         z->wz = uint16_t(((z80_de(z) + 1) & 0xFF) | z->a << 8);
         break;
-    case 0x0A: z->a = z80_rd(z, z80_bc(z)); z->wz = uint16_t(z80_bc(z) + 1); break;  // LD A,(BC)
-    case 0x1A: z->a = z80_rd(z, z80_de(z)); z->wz = uint16_t(z80_de(z) + 1); break;  // LD A,(DE)
+    case 0x0A:
+        z->a = z80_rd(z, z80_bc(z));
+        z->wz = uint16_t(z80_bc(z) + 1);
+        break;   // LD A,(BC)
+    case 0x1A:
+        z->a = z80_rd(z, z80_de(z));
+        z->wz = uint16_t(z80_de(z) + 1);
+        break;   // LD A,(DE)
 
-    case 0x22: {                                                        // LD (nn),HL
+    case 0x22: {   // LD (nn),HL
         uint16_t a = z80_fetch16(z);
         z80_wr16(z, a, z80_xy<X>(z));
         z->wz = uint16_t(a + 1);
         break;
     }
-    case 0x2A: {                                                        // LD HL,(nn)
+    case 0x2A: {   // LD HL,(nn)
         uint16_t a = z80_fetch16(z);
         z80_set_xy<X>(z, z80_rd16(z, a));
         z->wz = uint16_t(a + 1);
         break;
     }
-    case 0x32: {                                                        // LD (nn),A
+    case 0x32: {   // LD (nn),A
         uint16_t a = z80_fetch16(z);
         z80_wr(z, a, z->a);
         z->wz = uint16_t(((a + 1) & 0xFF) | z->a << 8);
         break;
     }
-    case 0x3A: {                                                        // LD A,(nn)
+    case 0x3A: {   // LD A,(nn)
         uint16_t a = z80_fetch16(z);
         z->a = z80_rd(z, a);
         z->wz = uint16_t(a + 1);
         break;
     }
 
-    case 0x03: z80_set_bc(z, uint16_t(z80_bc(z) + 1)); break;           // INC rr / DEC rr
+    case 0x03: z80_set_bc(z, uint16_t(z80_bc(z) + 1)); break;   // INC rr / DEC rr
     case 0x13: z80_set_de(z, uint16_t(z80_de(z) + 1)); break;
     case 0x23: z80_set_xy<X>(z, uint16_t(z80_xy<X>(z) + 1)); break;
     case 0x33: z->sp = uint16_t(z->sp + 1); break;
@@ -191,36 +197,54 @@ template <int X> [[gnu::always_inline]] inline void exec_main(z80_state* z, uint
     case 0x2B: z80_set_xy<X>(z, uint16_t(z80_xy<X>(z) - 1)); break;
     case 0x3B: z->sp = uint16_t(z->sp - 1); break;
 
-    case 0x09: add16<X>(z, z80_bc(z)); break;                           // ADD HL,rr
+    case 0x09: add16<X>(z, z80_bc(z)); break;   // ADD HL,rr
     case 0x19: add16<X>(z, z80_de(z)); break;
     case 0x29: add16<X>(z, z80_xy<X>(z)); break;
     case 0x39: add16<X>(z, z->sp); break;
 
-    case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x3C: {  // INC r
+    case 0x04:
+    case 0x0C:
+    case 0x14:
+    case 0x1C:
+    case 0x24:
+    case 0x2C:
+    case 0x3C: {   // INC r
         int r = (op >> 3) & 7;
         z80_set_r<X>(z, r, z80_inc8(z, z80_get_r<X>(z, r)));
         break;
     }
-    case 0x05: case 0x0D: case 0x15: case 0x1D: case 0x25: case 0x2D: case 0x3D: {  // DEC r
+    case 0x05:
+    case 0x0D:
+    case 0x15:
+    case 0x1D:
+    case 0x25:
+    case 0x2D:
+    case 0x3D: {   // DEC r
         int r = (op >> 3) & 7;
         z80_set_r<X>(z, r, z80_dec8(z, z80_get_r<X>(z, r)));
         break;
     }
-    case 0x34: {                                                        // INC (HL)
+    case 0x34: {   // INC (HL)
         uint16_t a = mem_operand<X>(z);
         z80_wr(z, a, z80_inc8(z, z80_rd(z, a)));
         break;
     }
-    case 0x35: {                                                        // DEC (HL)
+    case 0x35: {   // DEC (HL)
         uint16_t a = mem_operand<X>(z);
         z80_wr(z, a, z80_dec8(z, z80_rd(z, a)));
         break;
     }
 
-    case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x3E:    // LD r,n
+    case 0x06:
+    case 0x0E:
+    case 0x16:
+    case 0x1E:
+    case 0x26:
+    case 0x2E:
+    case 0x3E:   // LD r,n
         z80_set_r<X>(z, (op >> 3) & 7, z80_fetch(z));
         break;
-    case 0x36: {                                                        // LD (HL),n
+    case 0x36: {   // LD (HL),n
         uint16_t a;
         if constexpr (X == 0) {
             a = z80_hl(z);
@@ -234,53 +258,71 @@ template <int X> [[gnu::always_inline]] inline void exec_main(z80_state* z, uint
         break;
     }
 
-    case 0x07: {                                                        // RLCA
+    case 0x07: {   // RLCA
         z->a = uint8_t(z->a << 1 | z->a >> 7);
         z80_setf(z, uint8_t((z->f & SZP) | (z->a & (XY | C))));
         break;
     }
-    case 0x0F: {                                                        // RRCA
+    case 0x0F: {   // RRCA
         uint8_t c = z->a & 1;
         z->a = uint8_t(z->a >> 1 | z->a << 7);
         z80_setf(z, uint8_t((z->f & SZP) | (z->a & XY) | c));
         break;
     }
-    case 0x17: {                                                        // RLA
+    case 0x17: {   // RLA
         uint8_t c = z->a >> 7;
         z->a = uint8_t(z->a << 1 | (z->f & C));
         z80_setf(z, uint8_t((z->f & SZP) | (z->a & XY) | c));
         break;
     }
-    case 0x1F: {                                                        // RRA
+    case 0x1F: {   // RRA
         uint8_t c = z->a & 1;
         z->a = uint8_t(z->a >> 1 | (z->f & C) << 7);
         z80_setf(z, uint8_t((z->f & SZP) | (z->a & XY) | c));
         break;
     }
 
-    case 0x08: {                                                        // EX AF,AF'
+    case 0x08: {   // EX AF,AF'
         uint8_t a = z->a, f = z->f;
-        z->a = z->a_; z->f = z->f_;
-        z->a_ = a; z->f_ = f;
+        z->a = z->a_;
+        z->f = z->f_;
+        z->a_ = a;
+        z->f_ = f;
         break;
     }
-    case 0xD9: {                                                        // EXX
+    case 0xD9: {   // EXX
         uint8_t t;
-        t = z->b; z->b = z->b_; z->b_ = t;
-        t = z->c; z->c = z->c_; z->c_ = t;
-        t = z->d; z->d = z->d_; z->d_ = t;
-        t = z->e; z->e = z->e_; z->e_ = t;
-        t = z->h; z->h = z->h_; z->h_ = t;
-        t = z->l; z->l = z->l_; z->l_ = t;
+        t = z->b;
+        z->b = z->b_;
+        z->b_ = t;
+        t = z->c;
+        z->c = z->c_;
+        z->c_ = t;
+        t = z->d;
+        z->d = z->d_;
+        z->d_ = t;
+        t = z->e;
+        z->e = z->e_;
+        z->e_ = t;
+        t = z->h;
+        z->h = z->h_;
+        z->h_ = t;
+        t = z->l;
+        z->l = z->l_;
+        z->l_ = t;
         break;
     }
-    case 0xEB: {                                                        // EX DE,HL
+    case 0xEB: {   // EX DE,HL
         uint8_t t;
-        t = z->d; z->d = z->h; z->h = t;
-        t = z->e; z->e = z->l; z->l = t;
+        t = z->d;
+        z->d = z->h;
+        z->h = t;
+        t = z->e;
+        z->e = z->l;
+        z->l = t;
         break;
     }
-    case 0xE3: {                                                        // EX (SP),HL
+    case 0xE3: {   // EX (SP),HL
         uint16_t v = z80_rd16(z, z->sp);
         z80_wr16(z, z->sp, z80_xy<X>(z));
         z80_set_xy<X>(z, v);
@@ -288,14 +330,17 @@ template <int X> [[gnu::always_inline]] inline void exec_main(z80_state* z, uint
         break;
     }
 
-    case 0x10: z->b = uint8_t(z->b - 1); jr(z, z->b != 0); break;      // DJNZ
-    case 0x18: jr(z, true); break;                                      // JR e
-    case 0x20: jr(z, !(z->f & Z)); break;                               // JR NZ
-    case 0x28: jr(z, z->f & Z); break;                                  // JR Z
-    case 0x30: jr(z, !(z->f & C)); break;                               // JR NC
-    case 0x38: jr(z, z->f & C); break;                                  // JR C
+    case 0x10:
+        z->b = uint8_t(z->b - 1);
+        jr(z, z->b != 0);
+        break;                              // DJNZ
+    case 0x18: jr(z, true); break;          // JR e
+    case 0x20: jr(z, !(z->f & Z)); break;   // JR NZ
+    case 0x28: jr(z, z->f & Z); break;      // JR Z
+    case 0x30: jr(z, !(z->f & C)); break;   // JR NC
+    case 0x38: jr(z, z->f & C); break;      // JR C
 
-    case 0x27: {                                                        // DAA
+    case 0x27: {   // DAA
         uint8_t a = z->a, f = z->f, corr = 0, carry = f & C, half;
         if ((f & H) || (a & 0x0F) > 9) corr = 0x06;
         if (carry || a > 0x99) {
@@ -314,52 +359,72 @@ template <int X> [[gnu::always_inline]] inline void exec_main(z80_state* z, uint
         z->a = r;
         break;
     }
-    case 0x2F:                                                          // CPL
+    case 0x2F:   // CPL
         z->a = uint8_t(~z->a);
         z80_setf(z, uint8_t((z->f & (SZP | C)) | H | N | (z->a & XY)));
         break;
     // SCF and CCF: bits 3 and 5 come from A, ORed with F's own unless the previous
     // instruction had just written the flags.
-    case 0x37:                                                          // SCF
+    case 0x37:   // SCF
         z80_setf(z, uint8_t((z->f & SZP) | C | (((z->q_last ^ z->f) | z->a) & XY)));
         break;
-    case 0x3F:                                                          // CCF
-        z80_setf(z, uint8_t((z->f & SZP) | ((z->f & C) ? H : C) |
-                            (((z->q_last ^ z->f) | z->a) & XY)));
+    case 0x3F:   // CCF
+        z80_setf(z,
+                 uint8_t((z->f & SZP) | ((z->f & C) ? H : C) | (((z->q_last ^ z->f) | z->a) & XY)));
         break;
 
-    case 0x76: z->halted = 1; break;                                    // HALT
+    case 0x76: z->halted = 1; break;   // HALT
 
-    case 0xC0: case 0xC8: case 0xD0: case 0xD8:                         // RET cc
-    case 0xE0: case 0xE8: case 0xF0: case 0xF8:
+    case 0xC0:
+    case 0xC8:
+    case 0xD0:
+    case 0xD8:   // RET cc
+    case 0xE0:
+    case 0xE8:
+    case 0xF0:
+    case 0xF8:
         if (z80_cond(z, (op >> 3) & 7)) {
             ret(z);
             z->tstates += ret_taken_extra;
         }
         break;
-    case 0xC9: ret(z); break;                                           // RET
+    case 0xC9: ret(z); break;   // RET
 
-    case 0xC2: case 0xCA: case 0xD2: case 0xDA:                         // JP cc,nn
-    case 0xE2: case 0xEA: case 0xF2: case 0xFA:
-        jp(z, z80_cond(z, (op >> 3) & 7));
-        break;
-    case 0xC3: jp(z, true); break;                                      // JP nn
-    case 0xE9: z->pc = z80_xy<X>(z); break;                             // JP (HL)
+    case 0xC2:
+    case 0xCA:
+    case 0xD2:
+    case 0xDA:   // JP cc,nn
+    case 0xE2:
+    case 0xEA:
+    case 0xF2:
+    case 0xFA: jp(z, z80_cond(z, (op >> 3) & 7)); break;
+    case 0xC3: jp(z, true); break;            // JP nn
+    case 0xE9: z->pc = z80_xy<X>(z); break;   // JP (HL)
 
-    case 0xC4: case 0xCC: case 0xD4: case 0xDC:                         // CALL cc,nn
-    case 0xE4: case 0xEC: case 0xF4: case 0xFC:
-        call(z, z80_cond(z, (op >> 3) & 7));
-        break;
-    case 0xCD: call(z, true); break;                                    // CALL nn
+    case 0xC4:
+    case 0xCC:
+    case 0xD4:
+    case 0xDC:   // CALL cc,nn
+    case 0xE4:
+    case 0xEC:
+    case 0xF4:
+    case 0xFC: call(z, z80_cond(z, (op >> 3) & 7)); break;
+    case 0xCD: call(z, true); break;   // CALL nn
 
-    case 0xC7: case 0xCF: case 0xD7: case 0xDF:                         // RST p
-    case 0xE7: case 0xEF: case 0xF7: case 0xFF:
+    case 0xC7:
+    case 0xCF:
+    case 0xD7:
+    case 0xDF:   // RST p
+    case 0xE7:
+    case 0xEF:
+    case 0xF7:
+    case 0xFF:
         z80_push(z, z->pc);
         z->pc = op & 0x38;
         z->wz = z->pc;
         break;
 
-    case 0xC1: z80_set_bc(z, z80_pop(z)); break;                        // POP rr
+    case 0xC1: z80_set_bc(z, z80_pop(z)); break;   // POP rr
     case 0xD1: z80_set_de(z, z80_pop(z)); break;
     case 0xE1: z80_set_xy<X>(z, z80_pop(z)); break;
     case 0xF1: {
@@ -368,32 +433,39 @@ template <int X> [[gnu::always_inline]] inline void exec_main(z80_state* z, uint
         z->f = uint8_t(v);
         break;
     }
-    case 0xC5: z80_push(z, z80_bc(z)); break;                           // PUSH rr
+    case 0xC5: z80_push(z, z80_bc(z)); break;   // PUSH rr
     case 0xD5: z80_push(z, z80_de(z)); break;
     case 0xE5: z80_push(z, z80_xy<X>(z)); break;
     case 0xF5: z80_push(z, uint16_t(z->a << 8 | z->f)); break;
 
-    case 0xC6: case 0xCE: case 0xD6: case 0xDE:                         // ALU A,n
-    case 0xE6: case 0xEE: case 0xF6: case 0xFE:
-        z80_alu(z, (op >> 3) & 7, z80_fetch(z));
-        break;
+    case 0xC6:
+    case 0xCE:
+    case 0xD6:
+    case 0xDE:   // ALU A,n
+    case 0xE6:
+    case 0xEE:
+    case 0xF6:
+    case 0xFE: z80_alu(z, (op >> 3) & 7, z80_fetch(z)); break;
 
-    case 0xD3: {                                                        // OUT (n),A
+    case 0xD3: {   // OUT (n),A
         uint8_t n = z80_fetch(z);
         z->port_out(z, uint16_t(z->a << 8 | n), z->a);
         z->wz = uint16_t(z->a << 8 | ((n + 1) & 0xFF));
         break;
     }
-    case 0xDB: {                                                        // IN A,(n)
+    case 0xDB: {   // IN A,(n)
         uint16_t port = uint16_t(z->a << 8 | z80_fetch(z));
         z->a = z->port_in(z, port);
         z->wz = uint16_t(port + 1);
         break;
     }
 
-    case 0xF3: z->iff1 = z->iff2 = 0; break;                            // DI
-    case 0xFB: z->iff1 = z->iff2 = 1; z->ei_pending = 1; break;         // EI
-    case 0xF9: z->sp = z80_xy<X>(z); break;                             // LD SP,HL
+    case 0xF3: z->iff1 = z->iff2 = 0; break;   // DI
+    case 0xFB:
+        z->iff1 = z->iff2 = 1;
+        z->ei_pending = 1;
+        break;                                // EI
+    case 0xF9: z->sp = z80_xy<X>(z); break;   // LD SP,HL
 
     case 0xCB:
         if constexpr (X == 0) z80_exec_cb(z);
@@ -441,7 +513,7 @@ const std::array<void (*)(z80_state*), 256> main_page<X>::table = z80_opcode_tab
     z->tstates += int_cycles[z->im > 2 ? 2 : z->im];
 }
 
-}  // namespace
+}   // namespace
 
 void z80_init(z80_state* z) {
     memset(z, 0, sizeof *z);

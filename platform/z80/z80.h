@@ -19,9 +19,9 @@ struct z80_state {
     z80_mem_write_fn mem_write;
     z80_port_in_fn port_in;
     z80_port_out_fn port_out;
-    void* user;             // handed to the memory callbacks
+    void* user;   // handed to the memory callbacks
 
-    uint32_t tstates;       // T-states run, counting up and wrapping
+    uint32_t tstates;   // T-states run, counting up and wrapping
 
     uint16_t pc, sp, ix, iy;
     uint8_t a, f, b, c, d, e, h, l;
@@ -29,9 +29,9 @@ struct z80_state {
     uint8_t i, r;
     uint8_t iff1, iff2, im;
     uint8_t halted;
-    uint8_t ei_pending;     // the last step was EI (or a lone prefix): no maskable interrupt after it
-    uint8_t irq;            // the /INT input, set by the owner before a step; cleared when taken
-    uint8_t nmi;            // a latched NMI, taken after the next instruction
+    uint8_t ei_pending;   // the last step was EI (or a lone prefix): no maskable interrupt after it
+    uint8_t irq;          // the /INT input, set by the owner before a step; cleared when taken
+    uint8_t nmi;          // a latched NMI, taken after the next instruction
 
     // Internal state that leaks into the flags: the address latch (bits 3 and 5 of BIT n,(HL))
     // and the flags the last instruction produced (bits 3 and 5 of SCF and CCF).

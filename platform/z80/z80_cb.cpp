@@ -3,9 +3,9 @@
 
 namespace {
 constexpr unsigned cb_reg_cycles = 8;
-constexpr unsigned cb_hl_cycles = 15;        // rotate, RES, SET on (HL)
-constexpr unsigned cb_hl_bit_cycles = 12;    // BIT n,(HL)
-constexpr unsigned index_cb_cycles = 19;     // after the DD/FD prefix's 4
+constexpr unsigned cb_hl_cycles = 15;       // rotate, RES, SET on (HL)
+constexpr unsigned cb_hl_bit_cycles = 12;   // BIT n,(HL)
+constexpr unsigned index_cb_cycles = 19;    // after the DD/FD prefix's 4
 constexpr unsigned index_cb_bit_cycles = 16;
 
 // Bits 6-7 of a CB opcode: 0 shift/rotate (kind in bits 3-5), 1 BIT, 2 RES, 3 SET.
@@ -60,7 +60,7 @@ struct index_cb_page {
         }
     }
 };
-}  // namespace
+}   // namespace
 
 void z80_exec_cb(z80_state* z) {
     static constexpr auto table = z80_opcode_table<cb_page>();

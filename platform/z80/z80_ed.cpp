@@ -44,9 +44,8 @@ inline void set_pair(z80_state* z, int p, uint16_t v) {
 inline void adc16(z80_state* z, uint16_t v) {
     unsigned hl = z80_hl(z), r = hl + v + (z->f & C);
     z->wz = uint16_t(hl + 1);
-    z80_setf(z, uint8_t(((r >> 8) & (S | XY)) | ((r & 0xFFFF) ? 0 : Z) |
-                        (((hl ^ v ^ r) >> 8) & H) | ((((hl ^ ~unsigned(v)) & (hl ^ r)) >> 13) & P) |
-                        ((r >> 16) & C)));
+    z80_setf(z, uint8_t(((r >> 8) & (S | XY)) | ((r & 0xFFFF) ? 0 : Z) | (((hl ^ v ^ r) >> 8) & H) |
+                        ((((hl ^ ~unsigned(v)) & (hl ^ r)) >> 13) & P) | ((r >> 16) & C)));
     z80_set_hl(z, uint16_t(r));
 }
 inline void sbc16(z80_state* z, uint16_t v) {
@@ -148,7 +147,7 @@ inline void outi(z80_state* z, int dir, bool repeat) {
     z->tstates += ed_cycles[op - 0x40];
     int r = (op >> 3) & 7, p = (op >> 4) & 3;
     switch (op & 7) {
-    case 0: {                                                           // IN r,(C)
+    case 0: {   // IN r,(C)
         uint16_t bc = z80_bc(z);
         uint8_t v = z->port_in(z, bc);
         z->wz = uint16_t(bc + 1);
@@ -156,45 +155,45 @@ inline void outi(z80_state* z, int dir, bool repeat) {
         if (r != 6) z80_set_r<0>(z, r, v);   // $ED70 sets the flags only
         break;
     }
-    case 1: {                                                           // OUT (C),r
+    case 1: {   // OUT (C),r
         uint16_t bc = z80_bc(z);
         z->port_out(z, bc, r == 6 ? 0 : z80_get_r<0>(z, r));
         z->wz = uint16_t(bc + 1);
         break;
     }
-    case 2:                                                             // SBC/ADC HL,rr
+    case 2:   // SBC/ADC HL,rr
         if (op & 8) adc16(z, pair(z, p));
         else sbc16(z, pair(z, p));
         break;
-    case 3: {                                                           // LD (nn),rr / LD rr,(nn)
+    case 3: {   // LD (nn),rr / LD rr,(nn)
         uint16_t a = z80_fetch16(z);
         if (op & 8) set_pair(z, p, z80_rd16(z, a));
         else z80_wr16(z, a, pair(z, p));
         z->wz = uint16_t(a + 1);
         break;
     }
-    case 4: {                                                           // NEG
+    case 4: {   // NEG
         uint8_t v = z->a;
         z->a = 0;
         z80_sub_a(z, v, 0);
         break;
     }
-    case 5:                                                             // RETN / RETI
+    case 5:   // RETN / RETI
         z->iff1 = z->iff2;
         z->pc = z80_pop(z);
         z->wz = z->pc;
         break;
-    case 6: z->im = im_modes[r]; break;                                 // IM 0/1/2
+    case 6: z->im = im_modes[r]; break;   // IM 0/1/2
     default:
         switch (op) {
-        case 0x47: z->i = z->a; break;                                  // LD I,A
-        case 0x4F: z->r = z->a; break;                                  // LD R,A
-        case 0x57:                                                      // LD A,I
-        case 0x5F:                                                      // LD A,R
+        case 0x47: z->i = z->a; break;   // LD I,A
+        case 0x4F: z->r = z->a; break;   // LD R,A
+        case 0x57:                       // LD A,I
+        case 0x5F:                       // LD A,R
             z->a = op == 0x57 ? z->i : z->r;
             z80_setf(z, uint8_t((z->f & C) | z80_flags.sz53[z->a] | (z->iff2 ? P : 0)));
             break;
-        case 0x67: {                                                    // RRD
+        case 0x67: {   // RRD
             uint16_t hl = z80_hl(z);
             uint8_t v = z80_rd(z, hl);
             z80_wr(z, hl, uint8_t(z->a << 4 | v >> 4));
@@ -203,7 +202,7 @@ inline void outi(z80_state* z, int dir, bool repeat) {
             z->wz = uint16_t(hl + 1);
             break;
         }
-        case 0x6F: {                                                    // RLD
+        case 0x6F: {   // RLD
             uint16_t hl = z80_hl(z);
             uint8_t v = z80_rd(z, hl);
             z80_wr(z, hl, uint8_t(v << 4 | (z->a & 0x0F)));
@@ -212,7 +211,7 @@ inline void outi(z80_state* z, int dir, bool repeat) {
             z->wz = uint16_t(hl + 1);
             break;
         }
-        default: break;                                                 // $ED77, $ED7F: NOP
+        default: break;   // $ED77, $ED7F: NOP
         }
         break;
     }
@@ -247,7 +246,7 @@ struct ed_page {
     }
 };
 
-}  // namespace
+}   // namespace
 
 void z80_exec_ed(z80_state* z) {
     static constexpr auto table = z80_opcode_table<ed_page>();

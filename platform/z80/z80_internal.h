@@ -22,7 +22,7 @@ namespace z80f {
 constexpr uint8_t S = 0x80, Z = 0x40, Y = 0x20, H = 0x10, X = 0x08, P = 0x04, N = 0x02, C = 0x01;
 constexpr uint8_t XY = X | Y;
 constexpr uint8_t SZP = S | Z | P;
-}  // namespace z80f
+}   // namespace z80f
 
 // S, Z, Y and X of a byte; and the same with P set for even parity.
 struct z80_flag_tables {
@@ -87,9 +87,18 @@ inline uint16_t z80_pop(z80_state* z) {
 inline uint16_t z80_bc(const z80_state* z) { return uint16_t(z->b << 8 | z->c); }
 inline uint16_t z80_de(const z80_state* z) { return uint16_t(z->d << 8 | z->e); }
 inline uint16_t z80_hl(const z80_state* z) { return uint16_t(z->h << 8 | z->l); }
-inline void z80_set_bc(z80_state* z, uint16_t v) { z->b = uint8_t(v >> 8); z->c = uint8_t(v); }
-inline void z80_set_de(z80_state* z, uint16_t v) { z->d = uint8_t(v >> 8); z->e = uint8_t(v); }
-inline void z80_set_hl(z80_state* z, uint16_t v) { z->h = uint8_t(v >> 8); z->l = uint8_t(v); }
+inline void z80_set_bc(z80_state* z, uint16_t v) {
+    z->b = uint8_t(v >> 8);
+    z->c = uint8_t(v);
+}
+inline void z80_set_de(z80_state* z, uint16_t v) {
+    z->d = uint8_t(v >> 8);
+    z->e = uint8_t(v);
+}
+inline void z80_set_hl(z80_state* z, uint16_t v) {
+    z->h = uint8_t(v >> 8);
+    z->l = uint8_t(v);
+}
 
 // The index register an instruction works on: 0 HL, 1 IX (DD prefix), 2 IY (FD prefix).
 template <int X> inline uint16_t z80_xy(const z80_state* z) {
@@ -167,9 +176,18 @@ inline void z80_alu(z80_state* z, int op, uint8_t v) {
     case 1: z80_add_a(z, v, z->f & z80f::C); break;
     case 2: z80_sub_a(z, v, 0); break;
     case 3: z80_sub_a(z, v, z->f & z80f::C); break;
-    case 4: z->a &= v; z80_setf(z, uint8_t(z80_flags.sz53p[z->a] | z80f::H)); break;
-    case 5: z->a ^= v; z80_setf(z, z80_flags.sz53p[z->a]); break;
-    case 6: z->a |= v; z80_setf(z, z80_flags.sz53p[z->a]); break;
+    case 4:
+        z->a &= v;
+        z80_setf(z, uint8_t(z80_flags.sz53p[z->a] | z80f::H));
+        break;
+    case 5:
+        z->a ^= v;
+        z80_setf(z, z80_flags.sz53p[z->a]);
+        break;
+    case 6:
+        z->a |= v;
+        z80_setf(z, z80_flags.sz53p[z->a]);
+        break;
     default: z80_cp_a(z, v); break;
     }
 }
@@ -191,14 +209,38 @@ inline uint8_t z80_dec8(z80_state* z, uint8_t v) {
 inline uint8_t z80_rot(z80_state* z, int op, uint8_t v) {
     unsigned c, r;
     switch (op) {
-    case 0: c = v >> 7; r = unsigned(v << 1) | c; break;
-    case 1: c = v & 1; r = unsigned(v >> 1) | unsigned(v << 7); break;
-    case 2: c = v >> 7; r = unsigned(v << 1) | (z->f & z80f::C); break;
-    case 3: c = v & 1; r = unsigned(v >> 1) | unsigned((z->f & z80f::C) << 7); break;
-    case 4: c = v >> 7; r = unsigned(v << 1); break;
-    case 5: c = v & 1; r = unsigned(v >> 1) | (v & 0x80u); break;
-    case 6: c = v >> 7; r = unsigned(v << 1) | 1; break;
-    default: c = v & 1; r = unsigned(v >> 1); break;
+    case 0:
+        c = v >> 7;
+        r = unsigned(v << 1) | c;
+        break;
+    case 1:
+        c = v & 1;
+        r = unsigned(v >> 1) | unsigned(v << 7);
+        break;
+    case 2:
+        c = v >> 7;
+        r = unsigned(v << 1) | (z->f & z80f::C);
+        break;
+    case 3:
+        c = v & 1;
+        r = unsigned(v >> 1) | unsigned((z->f & z80f::C) << 7);
+        break;
+    case 4:
+        c = v >> 7;
+        r = unsigned(v << 1);
+        break;
+    case 5:
+        c = v & 1;
+        r = unsigned(v >> 1) | (v & 0x80u);
+        break;
+    case 6:
+        c = v >> 7;
+        r = unsigned(v << 1) | 1;
+        break;
+    default:
+        c = v & 1;
+        r = unsigned(v >> 1);
+        break;
     }
     z80_setf(z, uint8_t(z80_flags.sz53p[r & 0xFF] | c));
     return uint8_t(r);
@@ -226,8 +268,7 @@ inline bool z80_cond(const z80_state* z, int cc) {
 
 // Decoding by table: Page::run<OP> is the handler of opcode OP, built with the opcode as a
 // constant so that its register fields and operation are resolved at build time.
-template <typename Page, size_t... I>
-constexpr auto z80_make_table(std::index_sequence<I...>) {
+template <typename Page, size_t... I> constexpr auto z80_make_table(std::index_sequence<I...>) {
     return std::array<decltype(&Page::template run<0>), 256>{&Page::template run<int(I)>...};
 }
 template <typename Page> constexpr auto z80_opcode_table() {

@@ -19,17 +19,20 @@ struct decode_case {
 
 const decode_case decode_cases[] = {
     {0x4E75, m68k_op::rts, 0, M::none, M::none, 0, 0, 2, "no operands"},
-    {0x23F9, m68k_op::move, 4, M::abs_l, M::abs_l, 1, 3, 10, "source words come before destination words"},
+    {0x23F9, m68k_op::move, 4, M::abs_l, M::abs_l, 1, 3, 10,
+     "source words come before destination words"},
     {0x3040, m68k_op::movea, 2, M::dreg, M::areg, 0, 0, 2, "destination mode 1 is MOVEA"},
     {0x48E7, m68k_op::movem, 4, M::reglist, M::predec, 1, 0, 4, "MOVEM registers to -(An)"},
-    {0x4CB9, m68k_op::movem, 2, M::abs_l, M::reglist, 2, 1, 8, "mask word precedes the address words"},
+    {0x4CB9, m68k_op::movem, 2, M::abs_l, M::reglist, 2, 1, 8,
+     "mask word precedes the address words"},
     {0x0839, m68k_op::btst, 1, M::imm, M::abs_l, 1, 2, 8, "static bit number is one word"},
     {0x0880, m68k_op::bclr, 4, M::imm, M::dreg, 1, 0, 4, "bit operation on Dn is long"},
     {0x013C, m68k_op::btst, 1, M::dreg, M::imm, 0, 1, 4, "BTST Dn,#imm is valid"},
     {0x0CB9, m68k_op::cmpi, 4, M::imm, M::abs_l, 1, 3, 10, "long immediate is two words"},
     {0x027C, m68k_op::andi_sr, 2, M::imm, M::sr, 1, 0, 4, "ANDI to SR"},
     {0x6000, m68k_op::bra, 2, M::branch, M::none, 1, 0, 4, "8-bit displacement 0: a word follows"},
-    {0x61FF, m68k_op::bsr, 1, M::branch, M::none, 0, 0, 2, "$FF is a byte displacement on the 68000"},
+    {0x61FF, m68k_op::bsr, 1, M::branch, M::none, 0, 0, 2,
+     "$FF is a byte displacement on the 68000"},
     {0x51C8, m68k_op::dbcc, 2, M::dreg, M::branch, 0, 1, 4, "DBF"},
     {0x57C8, m68k_op::dbcc, 2, M::dreg, M::branch, 0, 1, 4, "DBEQ"},
     {0x50F9, m68k_op::scc, 1, M::none, M::abs_l, 0, 1, 6, "ST (xxx).L"},
@@ -47,7 +50,8 @@ const decode_case decode_cases[] = {
     {0xF000, m68k_op::line_f, 0, M::none, M::none, 0, 0, 2, "line 1111"},
     // Words that are no 68000 instruction decode as illegal with no extension words.
     {0x4E74, m68k_op::illegal, 0, M::none, M::none, 0, 0, 2, "RTD is a later processor's"},
-    {0x42C0, m68k_op::illegal, 0, M::none, M::none, 0, 0, 2, "MOVE from CCR is a later processor's"},
+    {0x42C0, m68k_op::illegal, 0, M::none, M::none, 0, 0, 2,
+     "MOVE from CCR is a later processor's"},
     {0x1040, m68k_op::illegal, 0, M::none, M::none, 0, 0, 2, "MOVEA.B does not exist"},
     {0x5008, m68k_op::illegal, 0, M::none, M::none, 0, 0, 2, "ADDQ.B to An does not exist"},
     {0x0C3A, m68k_op::illegal, 0, M::none, M::none, 0, 0, 2, "CMPI to a PC-relative operand"},
@@ -74,12 +78,12 @@ TEST(M68kDecoder, DecodesOperationsOperandsAndExtensionWords) {
 }
 
 TEST(M68kDecoder, QuickValuesAndRegisters) {
-    EXPECT_EQ(m68k_decode(0x5E8F).quick, 7);     // ADDQ.L #7,A7
-    EXPECT_EQ(m68k_decode(0x5049).quick, 8);     // ADDQ.W #8,A1: field 0 is 8
-    EXPECT_EQ(m68k_decode(0x70FF).quick, -1);    // MOVEQ #-1,D0
-    EXPECT_EQ(m68k_decode(0x4E4F).quick, 15);    // TRAP #15
-    EXPECT_EQ(m68k_decode(0xE048).quick, 8);     // LSR.W #8,D0
-    m68k_decoded d = m68k_decode(0xD5B1);        // ADD.L D2,(d8,A1,Xn)
+    EXPECT_EQ(m68k_decode(0x5E8F).quick, 7);    // ADDQ.L #7,A7
+    EXPECT_EQ(m68k_decode(0x5049).quick, 8);    // ADDQ.W #8,A1: field 0 is 8
+    EXPECT_EQ(m68k_decode(0x70FF).quick, -1);   // MOVEQ #-1,D0
+    EXPECT_EQ(m68k_decode(0x4E4F).quick, 15);   // TRAP #15
+    EXPECT_EQ(m68k_decode(0xE048).quick, 8);    // LSR.W #8,D0
+    m68k_decoded d = m68k_decode(0xD5B1);       // ADD.L D2,(d8,A1,Xn)
     EXPECT_EQ(d.op, m68k_op::add);
     EXPECT_EQ(d.src.reg, 2);
     EXPECT_EQ(d.dst.reg, 1);
@@ -104,4 +108,4 @@ TEST(M68kDecoder, EveryOpcodeHasAConsistentLength) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -58,7 +58,7 @@ disassembly disassemble(uint32_t address) {
 // The text up to the first blank.
 std::string mnemonic_of(const std::string& text) { return text.substr(0, text.find(' ')); }
 
-}  // namespace
+}   // namespace
 
 TEST(M68kDisassembler, PrintsOperandsInMotorolaSyntax) {
     // clang-format off
@@ -191,11 +191,15 @@ std::vector<objdump_line> objdump_slots(const std::vector<uint8_t>& blob) {
     close(fd);
     pid_t pid;
     FILE* p = written ? run_reading({"m68k-linux-gnu-objdump", "-D", "-z", "-b", "binary", "-m",
-                                     "m68k:68000", path.data()}, &pid)
+                                     "m68k:68000", path.data()},
+                                    &pid)
                       : nullptr;
     if (p) {
         // Instruction lines: "   1c:\t3030 1834      \tmovew %a0@(34,%d1:l),%d0"
-        struct start { uint32_t at; std::string mnemonic, operands; };
+        struct start {
+            uint32_t at;
+            std::string mnemonic, operands;
+        };
         std::vector<start> starts;
         char buf[512];
         while (fgets(buf, sizeof buf, p)) {
@@ -236,14 +240,15 @@ std::vector<objdump_line> objdump_slots(const std::vector<uint8_t>& blob) {
 const std::set<std::string>& mnemonics_68000() {
     static const std::set<std::string> names = [] {
         std::set<std::string> s = {
-            "abcd", "add", "adda", "addi", "addq", "addx", "and", "andi", "asl", "asr",
-            "bchg", "bclr", "bra", "bset", "bsr", "btst", "chk", "clr", "cmp", "cmpa", "cmpi",
-            "cmpm", "divs", "divu", "eor", "eori", "exg", "ext", "illegal", "jmp", "jsr", "lea",
-            "link", "lsl", "lsr", "move", "movea", "movem", "movep", "moveq", "muls", "mulu",
-            "nbcd", "neg", "negx", "nop", "not", "or", "ori", "pea", "reset", "rol", "ror",
-            "roxl", "roxr", "rte", "rtr", "rts", "sbcd", "stop", "sub", "suba", "subi", "subq",
-            "subx", "swap", "tas", "trap", "trapv", "tst", "unlk"};
-        const char* conditions[] = {"t", "f", "hi", "ls", "cc", "cs", "ne", "eq",
+            "abcd",  "add",     "adda",  "addi",  "addq", "addx",  "and",  "andi", "asl",
+            "asr",   "bchg",    "bclr",  "bra",   "bset", "bsr",   "btst", "chk",  "clr",
+            "cmp",   "cmpa",    "cmpi",  "cmpm",  "divs", "divu",  "eor",  "eori", "exg",
+            "ext",   "illegal", "jmp",   "jsr",   "lea",  "link",  "lsl",  "lsr",  "move",
+            "movea", "movem",   "movep", "moveq", "muls", "mulu",  "nbcd", "neg",  "negx",
+            "nop",   "not",     "or",    "ori",   "pea",  "reset", "rol",  "ror",  "roxl",
+            "roxr",  "rte",     "rtr",   "rts",   "sbcd", "stop",  "sub",  "suba", "subi",
+            "subq",  "subx",    "swap",  "tas",   "trap", "trapv", "tst",  "unlk"};
+        const char* conditions[] = {"t",  "f",  "hi", "ls", "cc", "cs", "ne", "eq",
                                     "vc", "vs", "pl", "mi", "ge", "lt", "gt", "le"};
         for (const char* c : conditions) {
             s.insert(std::string("db") + c);
@@ -274,7 +279,10 @@ std::string motorola_operands(const std::string& mit) {
     size_t i = 0;
     while (i < s.size()) {
         size_t at = s.find('@', i);
-        if (at == std::string::npos) { out += s.substr(i); break; }
+        if (at == std::string::npos) {
+            out += s.substr(i);
+            break;
+        }
         // The base register is the name just before the '@'.
         size_t base = at;
         while (base > i && isalnum(static_cast<unsigned char>(s[base - 1]))) base--;
@@ -349,8 +357,9 @@ std::string canonical_operand(const std::string& operand, uint32_t immediate_mas
     while (i < operand.size()) {
         bool boundary = i == 0 || !isalnum(static_cast<unsigned char>(operand[i - 1]));
         size_t j = i;
-        bool negative = boundary && operand[j] == '-' && j + 1 < operand.size() &&
-                        (operand[j + 1] == '$' || isdigit(static_cast<unsigned char>(operand[j + 1])));
+        bool negative =
+            boundary && operand[j] == '-' && j + 1 < operand.size() &&
+            (operand[j + 1] == '$' || isdigit(static_cast<unsigned char>(operand[j + 1])));
         if (negative) j++;
         bool hex = operand[j] == '$' || operand.compare(j, 2, "0x") == 0;
         bool number = boundary && (hex || isdigit(static_cast<unsigned char>(operand[j])));
@@ -419,12 +428,11 @@ const char* objdump_not_68000(uint16_t op, const std::string& objdump_mnemonic) 
     if ((op & 0xF000) == 0xF000)
         return "line 1111: objdump decodes coprocessor instructions the 68000 traps";
     if (op == 0x4AFD) return "objdump's switch-table pseudo-instruction";
-    if ((op & 0xF1F8) == 0x5108)
-        return "SUBQ.B to an address register: no byte operation on An";
+    if ((op & 0xF1F8) == 0x5108) return "SUBQ.B to an address register: no byte operation on An";
     return nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 // The lengths, mnemonics and operands of all 65,536 opcode words, each with fixed extension
 // words, agree with objdump's wherever objdump decodes a 68000 instruction.
@@ -456,12 +464,13 @@ TEST(M68kDisassembler, AgreesWithObjdumpOnEveryOpcodeWord) {
             if ((!same || ours != theirs) && failures++ < 40) {
                 ADD_FAILURE() << std::hex << "opcode $" << op << " fill $" << fill << ": \""
                               << d.text << "\" length " << std::dec << d.length << ", objdump \""
-                              << ref.mnemonic << " " << ref.operands << "\" length "
-                              << ref.length << " (" << ours << " vs " << theirs << ")";
+                              << ref.mnemonic << " " << ref.operands << "\" length " << ref.length
+                              << " (" << ours << " vs " << theirs << ")";
             }
         }
         printf("fill $%04x: %u of %u opcode words compared, %u agree on length and mnemonic, "
-               "%u on operands too\n", fill, compared, opcode_count, agreed, operands_agreed);
+               "%u on operands too\n",
+               fill, compared, opcode_count, agreed, operands_agreed);
         for (auto& [why, n] : excluded) printf("  excluded %u: %s\n", n, why.c_str());
         EXPECT_EQ(agreed, compared);
         EXPECT_EQ(operands_agreed, compared);

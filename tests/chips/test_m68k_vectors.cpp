@@ -12,9 +12,9 @@
 namespace {
 
 struct vector_file {
-    std::string path;      // empty: the folder holds no vector files
+    std::string path;   // empty: the folder holds no vector files
     std::string dir;
-    bool required;         // the repository's own set: absent is a failure, not a skip
+    bool required;   // the repository's own set: absent is a failure, not a skip
 };
 
 void PrintTo(const vector_file& file, std::ostream* os) {
@@ -24,7 +24,7 @@ void PrintTo(const vector_file& file, std::ostream* os) {
 std::vector<vector_file> files_of(const std::string& dir, bool required) {
     std::vector<vector_file> files;
     for (const std::string& path : vector_files(dir)) files.push_back({path, dir, required});
-    if (files.empty()) files.push_back({"", dir, required});  // one test that reports it
+    if (files.empty()) files.push_back({"", dir, required});   // one test that reports it
     return files;
 }
 
@@ -60,4 +60,4 @@ INSTANTIATE_TEST_SUITE_P(Kept, M68kVectors,
                          ::testing::ValuesIn(files_of(kept_vectors_dir() + "/m68000", true)),
                          file_stem);
 
-}  // namespace
+}   // namespace

@@ -138,7 +138,10 @@ TEST(Ym2610Fm, ReleaseAfterKeyOffUsesFourTimesTheRatePlusTwo) {
 }
 
 TEST(Ym2610Fm, TotalLevelAttenuatesInThreeQuarterDecibelSteps) {
-    struct row { uint8_t tl; double ratio; } rows[] = {{8, 0.5}, {16, 0.25}, {32, 1.0 / 16}};
+    struct row {
+        uint8_t tl;
+        double ratio;
+    } rows[] = {{8, 0.5}, {16, 0.25}, {32, 1.0 / 16}};
     chip_fixture ref;
     ref.fm_voice(1, 8);
     ref.fm_pitch(1, 4, 0x26A);
@@ -227,8 +230,10 @@ TEST(Ym2610Fm, FeedbackAddsHarmonicsToTheFirstOperator) {
 }
 
 TEST(Ym2610Fm, PanningSendsAChannelLeftRightOrBoth) {
-    struct row { uint8_t pan; bool left, right; } rows[] = {
-        {0xC0, true, true}, {0x80, true, false}, {0x40, false, true}, {0x00, false, false}};
+    struct row {
+        uint8_t pan;
+        bool left, right;
+    } rows[] = {{0xC0, true, true}, {0x80, true, false}, {0x40, false, true}, {0x00, false, false}};
     for (const row& r : rows) {
         chip_fixture f;
         f.fm_voice(2, 8);
@@ -247,8 +252,8 @@ TEST(Ym2610Fm, LfoAmplitudeAndPitchModulation) {
         chip_fixture f;
         f.fm_voice(1, 8);
         f.reg(0, 0x22, 0x08 | 1);
-        f.reg(0, 0x6D, 0x80);               // AM on for S4
-        f.reg(0, 0xB5, 0xC0 | 3 << 4);      // AMS 3: 11.8 dB
+        f.reg(0, 0x6D, 0x80);            // AM on for S4
+        f.reg(0, 0xB5, 0xC0 | 3 << 4);   // AMS 3: 11.8 dB
         f.fm_pitch(1, 5, 0x26A);
         f.fm_key(1, 8);
         auto v = f.run(2 * period);
@@ -278,7 +283,7 @@ TEST(Ym2610Fm, LfoAmplitudeAndPitchModulation) {
         chip_fixture f;
         f.fm_voice(1, 8);
         f.reg(0, 0x22, 0x08 | 1);
-        f.reg(0, 0xB5, 0xC0 | 7);           // PMS 7: 80 cents
+        f.reg(0, 0xB5, 0xC0 | 7);   // PMS 7: 80 cents
         f.fm_pitch(1, 5, 0x26A);
         f.fm_key(1, 8);
         auto v = f.run(2 * period);
@@ -307,7 +312,7 @@ TEST(Ym2610Fm, CsmModeKeysChannel3AtTimerAOverflow) {
         EXPECT_EQ(peak(f.run(500)) > 4000, csm) << std::hex << (int)mode;
         if (!csm) continue;
         f.reg(0, 0x27, 0x05);
-        f.run(2000);                                   // release rate 15: gone in a few ms
+        f.run(2000);   // release rate 15: gone in a few ms
         EXPECT_EQ(peak(f.run(500)), 0);
     }
 }
@@ -315,9 +320,9 @@ TEST(Ym2610Fm, CsmModeKeysChannel3AtTimerAOverflow) {
 TEST(Ym2610Fm, Channel3SpecialModeGivesOperatorsTheirOwnPitch) {
     for (uint8_t mode : {0x00, 0x40}) {
         chip_fixture f;
-        f.fm_voice(2, 1);                   // S1 alone
-        f.fm_pitch(2, 4, 0x26A);            // the channel's own F-number
-        f.reg(0, 0xAD, 3 << 3 | 0x4);       // S1's special F-number: block 3, $480
+        f.fm_voice(2, 1);               // S1 alone
+        f.fm_pitch(2, 4, 0x26A);        // the channel's own F-number
+        f.reg(0, 0xAD, 3 << 3 | 0x4);   // S1's special F-number: block 3, $480
         f.reg(0, 0xA9, 0x80);
         f.reg(0, 0x27, mode);
         f.fm_key(2, 15);
@@ -337,7 +342,7 @@ TEST(Ym2610Fm, SsgEnvelopeShapesRepeatAlternateAndHold) {
     for (const row& r : rows) {
         chip_fixture f;
         f.fm_voice(1, 8);
-        f.reg(0, 0x6D, 12);                  // rate 26, 4x: about 16,000 outputs to the turn
+        f.reg(0, 0x6D, 12);   // rate 26, 4x: about 16,000 outputs to the turn
         f.reg(0, 0x7D, 12);
         f.reg(0, 0x8D, 0xFF);
         f.reg(0, 0x9D, r.shape);
@@ -356,7 +361,7 @@ TEST(Ym2610Fm, SsgEnvelopeShapesRepeatAlternateAndHold) {
         int32_t tail = peak(v, v.size() - 2000);
         if (r.end < 0) {
             EXPECT_EQ(tail, 0) << std::hex << (int)r.shape;
-            f.fm_key(1, 0);                              // and a key off does not bring it back
+            f.fm_key(1, 0);   // and a key off does not bring it back
             EXPECT_EQ(peak(f.run(2000)), 0) << std::hex << (int)r.shape;
         } else if (r.end > 0) {
             EXPECT_GT(tail, 4000) << std::hex << (int)r.shape;
@@ -364,4 +369,4 @@ TEST(Ym2610Fm, SsgEnvelopeShapesRepeatAlternateAndHold) {
     }
 }
 
-}  // namespace
+}   // namespace

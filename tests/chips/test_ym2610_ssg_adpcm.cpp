@@ -14,7 +14,7 @@ TEST(Ym2610Ssg, TonePeriodsGiveClockOver64TimesThePeriod) {
             chip_fixture f;
             f.reg(0, (uint8_t)(2 * c), (uint8_t)tp);
             f.reg(0, (uint8_t)(2 * c + 1), (uint8_t)(tp >> 8));
-            f.reg(0, 0x07, 0x3F & ~(1 << c));      // tone on for this channel only, no noise
+            f.reg(0, 0x07, 0x3F & ~(1 << c));   // tone on for this channel only, no noise
             f.reg(0, (uint8_t)(0x08 + c), 15);
             auto v = f.run(tp > 1000 ? 120000 : 30000, 2);
             // the other two channels sit at 0 (level 0): the wave is this channel's square,
@@ -31,7 +31,7 @@ TEST(Ym2610Ssg, NoiseStepsEveryTwiceThePeriodOfTicks) {
     for (unsigned np : {4u, 16u, 31u}) {
         chip_fixture f;
         f.reg(0, 0x06, (uint8_t)np);
-        f.reg(0, 0x07, 0x30 | 0x07);              // channel A: noise only
+        f.reg(0, 0x07, 0x30 | 0x07);   // channel A: noise only
         f.reg(0, 0x08, 15);
         auto v = f.run(200000, 2);
         // a random bit changes on half of the shift register's steps
@@ -56,8 +56,12 @@ TEST(Ym2610Ssg, FixedLevelsFollowTheVolumeTable) {
     EXPECT_EQ(level(0), 0.0);
     double top = level(15);
     EXPECT_EQ(top, 10921.0);
-    struct row { uint8_t vol; double db; } rows[] = {
-        {14, 2.72}, {12, 8.72}, {10, 14.51}, {8, 20.23}, {6, 25.85}, {4, 31.40}, {2, 37.36}, {1, 41.30},
+    struct row {
+        uint8_t vol;
+        double db;
+    } rows[] = {
+        {14, 2.72}, {12, 8.72}, {10, 14.51}, {8, 20.23},
+        {6, 25.85}, {4, 31.40}, {2, 37.36},  {1, 41.30},
     };
     for (const row& r : rows)
         EXPECT_NEAR(20 * std::log10(top / level(r.vol)), r.db, 0.02) << (int)r.vol;
@@ -72,7 +76,7 @@ TEST(Ym2610Ssg, EnvelopeShapesAndPeriod) {
         {0x0E, +1, -1}, {0x0F, +1, 0},
     };
     // clang-format on
-    const unsigned ep = 9;                       // one cycle = 1024 x EP chip clocks = 64 outputs
+    const unsigned ep = 9;   // one cycle = 1024 x EP chip clocks = 64 outputs
     for (const row& r : rows) {
         chip_fixture f;
         f.reg(0, 0x07, 0x3F);
@@ -114,7 +118,8 @@ TEST(Ym2610Ssg, EnvelopeShapesAndPeriod) {
 
 std::vector<int16_t> sine(size_t n, double amplitude, double period) {
     std::vector<int16_t> s(n);
-    for (size_t i = 0; i < n; i++) s[i] = (int16_t)std::lround(amplitude * std::sin(2 * M_PI * i / period));
+    for (size_t i = 0; i < n; i++)
+        s[i] = (int16_t)std::lround(amplitude * std::sin(2 * M_PI * i / period));
     return s;
 }
 
@@ -133,7 +138,8 @@ double rms_error(const std::vector<double>& got, const std::vector<int16_t>& wan
 struct adpcm_a_setup {
     chip_fixture f;
     // channel ch plays bytes [start << 8, (end << 8) + 255]
-    void play(int ch, uint16_t start, uint16_t end, uint8_t pan_level = 0xDF, uint8_t total = 0x3F) {
+    void play(int ch, uint16_t start, uint16_t end, uint8_t pan_level = 0xDF,
+              uint8_t total = 0x3F) {
         f.reg(1, 0x01, total);
         f.reg(1, (uint8_t)(0x08 + ch), pan_level);
         f.reg(1, (uint8_t)(0x10 + ch), (uint8_t)start);
@@ -145,7 +151,7 @@ struct adpcm_a_setup {
 };
 
 TEST(Ym2610AdpcmA, EncodedSampleDecodesBackStopsAtTheEndAndRaisesItsFlag) {
-    const size_t n = 4096;                                   // 2 KB: units $12 .. $19
+    const size_t n = 4096;   // 2 KB: units $12 .. $19
     auto src = sine(n, 1500, 37.3);
     std::vector<uint8_t> enc(n / 2);
     adpcm_a_encode(src.data(), n, enc.data());
@@ -160,8 +166,8 @@ TEST(Ym2610AdpcmA, EncodedSampleDecodesBackStopsAtTheEndAndRaisesItsFlag) {
         std::vector<double> got(n);
         for (size_t i = 0; i < n; i++) got[i] = v[3 * i + 2] / 7.5;
         EXPECT_LT(rms_error(got, src, n), 1500 * 0.05) << ch;
-        EXPECT_EQ(s.f.chip.read(2), 1 << ch);                // the end flag
-        EXPECT_EQ(peak(v, 3 * n + 5), 0);                    // silent after the end
+        EXPECT_EQ(s.f.chip.read(2), 1 << ch);   // the end flag
+        EXPECT_EQ(peak(v, 3 * n + 5), 0);       // silent after the end
         // flag control clears and masks the flag; the mask lifts with a 0 write
         s.f.reg(0, 0x1C, (uint8_t)(1 << ch));
         EXPECT_EQ(s.f.chip.read(2), 0);
@@ -222,13 +228,13 @@ struct adpcm_b_setup {
 };
 
 TEST(Ym2610AdpcmB, EncodedSampleDecodesBackStopsAtTheEndAndRaisesItsFlag) {
-    const size_t n = 8192;                                   // 4 KB: units $30 .. $3F
+    const size_t n = 8192;   // 4 KB: units $30 .. $3F
     auto src = sine(n, 20000, 61.7);
     std::vector<uint8_t> enc(n / 2);
     adpcm_b_encode(src.data(), n, enc.data());
     adpcm_b_setup s;
     place(s.f.host, 0x10000, 0x3000, enc);
-    s.play(0x30, 0x3F, 0x10000 - 1);    // just under one nibble per output
+    s.play(0x30, 0x3F, 0x10000 - 1);   // just under one nibble per output
     auto v = s.f.run(n + 200);
     // delta-N $FFFF decodes nibble i during output i + 1 (i / 65535 ahead); at level 255 the
     // output is sample x 255 / 512
@@ -252,7 +258,8 @@ TEST(Ym2610AdpcmB, DeltaNSetsTheRateRepeatLoopsAndLevelPanScale) {
         s.play(1, 2, delta_n);
         auto v = s.f.run(5000);
         size_t last = 0;
-        for (size_t i = 0; i < v.size(); i++) if (v[i] != 0) last = i;
+        for (size_t i = 0; i < v.size(); i++)
+            if (v[i] != 0) last = i;
         double want = 1024.0 * 65536 / delta_n;
         EXPECT_NEAR((double)last, want, 3) << delta_n;
         // the tone's pitch follows the rate: 64 nibbles per cycle
@@ -263,11 +270,11 @@ TEST(Ym2610AdpcmB, DeltaNSetsTheRateRepeatLoopsAndLevelPanScale) {
     {
         adpcm_b_setup s;
         place(s.f.host, 0x1000, 0x100, enc);
-        s.play(1, 2, 0x8000, 0x90);                 // start + repeat
+        s.play(1, 2, 0x8000, 0x90);   // start + repeat
         auto v = s.f.run(8000);
-        EXPECT_GT(peak(v, 7000), 9000);             // still playing after three passes
-        EXPECT_EQ(s.f.chip.read(2), 0x80);          // each pass over the end raises the flag
-        s.f.reg(0, 0x10, 0x01);                     // reset stops it
+        EXPECT_GT(peak(v, 7000), 9000);      // still playing after three passes
+        EXPECT_EQ(s.f.chip.read(2), 0x80);   // each pass over the end raises the flag
+        s.f.reg(0, 0x10, 0x01);              // reset stops it
         EXPECT_EQ(peak(s.f.run(100)), 0);
     }
     {
@@ -281,7 +288,10 @@ TEST(Ym2610AdpcmB, DeltaNSetsTheRateRepeatLoopsAndLevelPanScale) {
         once.play(1, 2, 0x8000);
         EXPECT_EQ(s.f.run(2100), once.f.run(2100));
     }
-    struct row { uint8_t pan, level; double left, right; } rows[] = {
+    struct row {
+        uint8_t pan, level;
+        double left, right;
+    } rows[] = {
         {0xC0, 0xFF, 1, 1}, {0x80, 0xFF, 1, 0}, {0x40, 0xFF, 0, 1}, {0xC0, 0x80, 0.502, 0.502}};
     int32_t full = 0;
     for (const row& r : rows) {
@@ -301,15 +311,15 @@ TEST(Ym2610Status, PortsReadStatusSsgRegistersAndFlags) {
     chip_fixture f;
     f.reg(0, 0x03, 0x0A);
     f.chip.write(0, 0x03);
-    EXPECT_EQ(f.chip.read(1), 0x0A);        // SSG register read back
-    EXPECT_EQ(f.chip.read(0), 0x00);        // never busy, no timer flags (the host runs timers)
+    EXPECT_EQ(f.chip.read(1), 0x0A);   // SSG register read back
+    EXPECT_EQ(f.chip.read(0), 0x00);   // never busy, no timer flags (the host runs timers)
     f.reg(0, 0x24, 0xFF);
     f.reg(0, 0x27, 0x05);
     EXPECT_EQ(f.chip.read(0) & 0x80, 0);
     EXPECT_EQ(f.chip.read(3), 0);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -328,11 +338,11 @@ TEST(Ym2610Status, RandomRegisterTrafficStaysInRange) {
             ASSERT_LE(x.data[0], 32767);
             ASSERT_GE(x.data[1], -32768);
             ASSERT_LE(x.data[1], 32767);
-            ASSERT_GE(x.data[2], 0);                 // the SSG never goes below 0
-            ASSERT_LE(x.data[2], 32764);             // three channels at the top level
+            ASSERT_GE(x.data[2], 0);       // the SSG never goes below 0
+            ASSERT_LE(x.data[2], 32764);   // three channels at the top level
         }
         ASSERT_EQ(f.chip.read(2) & 0x40, 0);
     }
 }
 
-}  // namespace
+}   // namespace

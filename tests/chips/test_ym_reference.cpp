@@ -41,7 +41,9 @@ TEST(YmReference, StreamsParseAndBadLinesAreNamed) {
     ym_stream s;
     std::string error;
     ASSERT_TRUE(ym_parse_stream("# case: x\n# pitch: 10 20\n# chaotic: yes\n0 0 28 F1\n"
-                                "144 1 00 3F\nEND 288\n", s, &error)) << error;
+                                "144 1 00 3F\nEND 288\n",
+                                s, &error))
+        << error;
     EXPECT_EQ(s.name, "x");
     EXPECT_EQ(s.pitch_from, 10);
     EXPECT_EQ(s.pitch_to, 20);
@@ -53,7 +55,10 @@ TEST(YmReference, StreamsParseAndBadLinesAreNamed) {
     EXPECT_EQ(s.writes[1].value, 0x3F);
     EXPECT_EQ(s.end_clock, 288);
 
-    struct row { const char* text; const char* error; } rows[] = {
+    struct row {
+        const char* text;
+        const char* error;
+    } rows[] = {
         {"0 0 28 F1\n", "line 1: no END line"},
         {"10 0 28 F1\n5 0 28 01\nEND 144\n", "line 2: the clock goes back"},
         {"0 2 28 F1\nEND 144\n", "line 1: not CLOCK PORT REG VALUE: \"0 2 28 F1\""},
@@ -77,7 +82,8 @@ TEST(YmReference, MeasuresFindLevelLagAndPitch) {
     auto tone = [&](double gain, int late, double f) {
         ym_pcm p(2 * 4000);
         for (int i = 0; i < 4000; i++)
-            p[2 * i] = p[2 * i + 1] = (int16_t)std::lround(gain * 8000 * std::sin(2 * M_PI * f * (i - late) / rate));
+            p[2 * i] = p[2 * i + 1] =
+                (int16_t)std::lround(gain * 8000 * std::sin(2 * M_PI * f * (i - late) / rate));
         return p;
     };
     ym_pcm ref = tone(1, 0, hz);
@@ -102,4 +108,4 @@ TEST(YmReference, MeasuresFindLevelLagAndPitch) {
     EXPECT_TRUE(ym_case_passes(sharp, true));   // chaotic cases need the level only
 }
 
-}  // namespace
+}   // namespace

@@ -71,7 +71,7 @@ void boot(z80_state& z, tiny_machine& m, std::initializer_list<uint8_t> code) {
     z.sp = 0x8000;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Z80Core, ResetState) {
     z80_state z;
@@ -91,8 +91,14 @@ TEST(Z80Core, ResetState) {
 // Each mode taken after a NOP: the NOP's 4 T-states plus the acknowledge, the vector, and the
 // return address on the stack.
 TEST(Z80Core, MaskableInterruptByMode) {
-    struct { uint8_t im; uint32_t cost; uint16_t vector; } cases[] = {
-        {0, 11, 0x0038}, {1, 13, 0x0038}, {2, 19, 0x1234},
+    struct {
+        uint8_t im;
+        uint32_t cost;
+        uint16_t vector;
+    } cases[] = {
+        {0, 11, 0x0038},
+        {1, 13, 0x0038},
+        {2, 19, 0x1234},
     };
     for (auto& c : cases) {
         z80_state z;
@@ -119,10 +125,10 @@ TEST(Z80Core, EiDelaysTheInterruptByOneInstruction) {
     boot(z, m, {0xFB, 0x00, 0x00});   // EI; NOP
     z.im = 1;
     z.irq = 1;
-    z80_step(&z);                       // EI: not taken right after it
+    z80_step(&z);   // EI: not taken right after it
     EXPECT_EQ(z.pc, 1);
     EXPECT_EQ(z.irq, 1);
-    z80_step(&z);                       // NOP, then taken
+    z80_step(&z);   // NOP, then taken
     EXPECT_EQ(z.pc, 0x38);
     EXPECT_EQ(z.tstates, 4u + 4 + 13);
 }
@@ -163,14 +169,14 @@ TEST(Z80Core, DisabledInterruptKeepsTheRequest) {
 TEST(Z80Core, NmiBeforeMaskableAndEndsHalt) {
     z80_state z;
     tiny_machine m;
-    boot(z, m, {0x76});                 // HALT
+    boot(z, m, {0x76});   // HALT
     z.im = 1;
     z.iff1 = z.iff2 = 1;
     z80_step(&z);
     EXPECT_TRUE(z.halted);
     EXPECT_EQ(z.pc, 1);
     uint8_t r = z.r;
-    z80_step(&z);                       // halted: 4 T-states of refresh, PC stays
+    z80_step(&z);   // halted: 4 T-states of refresh, PC stays
     EXPECT_EQ(z.tstates, 8u);
     EXPECT_EQ(z.pc, 1);
     EXPECT_EQ(z.r, uint8_t(r + 1));
@@ -181,9 +187,9 @@ TEST(Z80Core, NmiBeforeMaskableAndEndsHalt) {
     EXPECT_EQ(z.pc, 0x66);
     EXPECT_EQ(z.tstates, 12u + 11);
     EXPECT_EQ(z.iff1, 0);
-    EXPECT_EQ(z.iff2, 1);               // RETN puts IFF1 back from it
+    EXPECT_EQ(z.iff2, 1);   // RETN puts IFF1 back from it
     EXPECT_EQ(z.nmi, 0);
-    EXPECT_EQ(z.irq, 1);                // the maskable request waits
+    EXPECT_EQ(z.irq, 1);   // the maskable request waits
     EXPECT_EQ(m.mem[0x7FFE] | m.mem[0x7FFF] << 8, 1);
 }
 
@@ -205,7 +211,11 @@ TEST(Z80Vectors, RunnerReadsBothFileFormsAndCounts) {
     fprintf(f, "%s\n%s\n\n", out, wrong);
     fclose(f);
 
-    struct { long skip, count; long passed, failed; const char* line; } cases[] = {
+    struct {
+        long skip, count;
+        long passed, failed;
+        const char* line;
+    } cases[] = {
         {0, -1, 3, 1, "b.jsonl: 1 passed, 1 failed"},
         {1, -1, 1, 1, "a.json: 1 passed, 0 failed"},
         {0, 1, 2, 0, "b.jsonl: 1 passed, 0 failed"},
@@ -218,7 +228,8 @@ TEST(Z80Vectors, RunnerReadsBothFileFormsAndCounts) {
         EXPECT_EQ(totals.passed, c.passed) << report;
         EXPECT_EQ(totals.failed, c.failed) << report;
         EXPECT_NE(report.find(c.line), std::string::npos) << report;
-        std::string closing = std::to_string(c.passed) + " passed, " + std::to_string(c.failed) + " failed\n";
+        std::string closing =
+            std::to_string(c.passed) + " passed, " + std::to_string(c.failed) + " failed\n";
         EXPECT_EQ(report.substr(report.size() - closing.size()), closing) << report;
         if (c.failed) {
             EXPECT_NE(report.find("FAIL wrong: a=1 (want 2)"), std::string::npos) << report;

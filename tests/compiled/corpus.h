@@ -30,7 +30,7 @@ extern "C" {
 #endif
 
 struct corpus_program {
-    const char *name;
+    const char* name;
     uint32_t (*run)(void);
 };
 
@@ -55,11 +55,11 @@ uint32_t corpus_strings(void);
 
 /* Shared helpers. */
 uint32_t corpus_mix(uint32_t hash, uint32_t value);
-uint32_t corpus_random(uint32_t *state);
-uint32_t crc32_bytes(const uint8_t *data, uint32_t length);
-uint16_t crc16_bytes(const uint8_t *data, uint32_t length);
-uint32_t adler32_bytes(const uint8_t *data, uint32_t length);
-int format_text(char *out, int size, const char *format, ...);
+uint32_t corpus_random(uint32_t* state);
+uint32_t crc32_bytes(const uint8_t* data, uint32_t length);
+uint16_t crc16_bytes(const uint8_t* data, uint32_t length);
+uint32_t adler32_bytes(const uint8_t* data, uint32_t length);
+int format_text(char* out, int size, const char* format, ...);
 
 #ifdef __cplusplus
 }

@@ -52,9 +52,8 @@ void start_machine(const entry_point* table, uint64_t count, int interp_only) {
         ASSERT_EQ(parse_options(4, const_cast<char**>(argv), &options), 0);
         testing::internal::CaptureStderr();
         int loaded = runtime_load_roms(options, &swc12_descriptor, &roms);
-        int running = loaded == 0 ? runtime_start_machine(options, &swc12_descriptor, &roms,
-                                                          nullptr, 0)
-                                  : -1;
+        int running =
+            loaded == 0 ? runtime_start_machine(options, &swc12_descriptor, &roms, nullptr, 0) : -1;
         std::string log = testing::internal::GetCapturedStderr();
         ASSERT_EQ(loaded, 0) << log;
         ASSERT_EQ(running, 0) << log;
@@ -81,7 +80,8 @@ corpus_run run_corpus() {
     r.count = guest_long(CORPUS_RESULTS_ADDRESS + CORPUS_COUNT_OFFSET);
     r.vblanks = guest_long(CORPUS_RESULTS_ADDRESS + CORPUS_VBLANKS_OFFSET);
     for (uint32_t i = 0; i < r.count && i < uint32_t(corpus_program_count); i++)
-        r.results.push_back(guest_long(CORPUS_RESULTS_ADDRESS + CORPUS_FIRST_RESULT_OFFSET + 4 * i));
+        r.results.push_back(
+            guest_long(CORPUS_RESULTS_ADDRESS + CORPUS_FIRST_RESULT_OFFSET + 4 * i));
     return r;
 }
 
@@ -103,8 +103,7 @@ TEST(CompiledRomSet, InterpretedResultsMatchTheHost) {
     expect_host_results(r);
     // The programs ran with interrupts on: the vertical blanks came in between.
     EXPECT_GT(r.vblanks, 0u);
-    printf("[corpus] done after %d frames, %u of them running the programs\n", r.frames,
-           r.vblanks);
+    printf("[corpus] done after %d frames, %u of them running the programs\n", r.frames, r.vblanks);
 }
 
 // The percentage of guest instructions run by translated code in the last run.
@@ -168,8 +167,8 @@ TEST(CompiledRomSet, HostCorpusGivesTheKnownCheckValuesAndRepeats) {
     };
     for (const auto& c : cases) {
         char out[64];
-        int n = format_text(out, c.size, "%5d|%-1u|%05d|%x|%X|%o|%c|%-5.2s|%%", -42, 7u, -42,
-                            255u, 255u, 15u, 'x', "abc");
+        int n = format_text(out, c.size, "%5d|%-1u|%05d|%x|%X|%o|%c|%-5.2s|%%", -42, 7u, -42, 255u,
+                            255u, 15u, 'x', "abc");
         EXPECT_EQ(n, c.length);
         EXPECT_STREQ(out, c.expect);
     }
@@ -180,8 +179,8 @@ TEST(CompiledRomSet, HostCorpusGivesTheKnownCheckValuesAndRepeats) {
 // own routines are made from the project's ROM set, so it would run this one interpreted
 // anyway.)
 TEST(CompiledRomSet, TheProgramRunsTheSetInterpreted) {
-    program_run p = run_program({HALVORN_BINARY, "--rom-path", HALVORN_COMPILED_ROM_DIR,
-                                 "--interp", "--headless", "--frames", "120"});
+    program_run p = run_program({HALVORN_BINARY, "--rom-path", HALVORN_COMPILED_ROM_DIR, "--interp",
+                                 "--headless", "--frames", "120"});
     EXPECT_TRUE(p.exited(0)) << p.output;
     for (const char* line : {"[halvorn] swc12: 0 recompiled entry points, interpreter only\n",
                              "[exec] native blocks 0, native instructions 0, interpreted "
@@ -189,4 +188,4 @@ TEST(CompiledRomSet, TheProgramRunsTheSetInterpreted) {
         EXPECT_NE(p.output.find(line), std::string::npos) << p.output;
 }
 
-}  // namespace
+}   // namespace

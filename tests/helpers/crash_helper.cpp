@@ -14,9 +14,7 @@
 volatile int* volatile bad_pointer = reinterpret_cast<int*>(16);
 volatile int zero = 0;
 
-NO_CHECKS void crash_invalid_write() {
-    *bad_pointer = 1;
-}
+NO_CHECKS void crash_invalid_write() { *bad_pointer = 1; }
 
 NO_CHECKS int crash_divide() { return 100 / zero; }
 
@@ -36,8 +34,8 @@ NO_CHECKS int crash_deep(int depth) {
 }
 
 NO_CHECKS void crash_without_symbols() {
-    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* page =
+        mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) return;
     static const unsigned char ud2[] = {0x0F, 0x0B};
     memcpy(page, ud2, sizeof ud2);

@@ -37,8 +37,8 @@ constexpr uint32_t untouched_from = 0xC080, untouched_to = 0xE000;   // up to th
 // The data area and the marker block up to the vertical-blank count: what a run leaves the
 // same wherever the interrupts come in (the stack below A7 and the count itself do not).
 constexpr uint32_t compared_ram_size = marker_vblanks;
-constexpr uint32_t code_bounds_at = 0x180;      // code_start, code_end in the program header
-constexpr int max_frames = 1200;                // the system's screen takes about 95
+constexpr uint32_t code_bounds_at = 0x180;   // code_start, code_end in the program header
+constexpr int max_frames = 1200;             // the system's screen takes about 95
 
 const int seeds[] = {HALVORN_RANDOM_SEEDS};
 
@@ -97,7 +97,8 @@ run_result run_seed(int seed, const entry_point* table, uint64_t count, bool ver
     loaded_roms roms = {};
     testing::internal::CaptureStderr();
     int loaded = runtime_load_roms(o, &swc12_descriptor, &roms);
-    int started = loaded == 0 ? runtime_start_machine(o, &swc12_descriptor, &roms, table, count) : 1;
+    int started =
+        loaded == 0 ? runtime_start_machine(o, &swc12_descriptor, &roms, table, count) : 1;
     if (loaded || started) {
         ADD_FAILURE() << "start-up: " << testing::internal::GetCapturedStderr();
         return out;
@@ -114,7 +115,8 @@ run_result run_seed(int seed, const entry_point* table, uint64_t count, bool ver
     input_state in = {};
     for (int frame = 0; frame < max_frames && out.frames_to_idle < 0; frame++) {
         run_frame(&in);
-        if (ram_long(marker_idle) == idle_value || ram_long(marker_fault)) out.frames_to_idle = frame;
+        if (ram_long(marker_idle) == idle_value || ram_long(marker_fault))
+            out.frames_to_idle = frame;
     }
     run_frame(&in);
     out.log = testing::internal::GetCapturedStderr();
@@ -132,13 +134,13 @@ run_result run_seed(int seed, const entry_point* table, uint64_t count, bool ver
 // exception it raises on purpose taken at least once, and vertical blanks let in.
 void expect_finished(const run_result& r) {
     EXPECT_GE(r.frames_to_idle, 0) << "the idle marker within " << max_frames << " frames";
-    EXPECT_EQ(ram_long(marker_fault), 0u) << "unexpected exception, frame PC $" << std::hex
-                                          << ram_long(marker_fault_pc);
+    EXPECT_EQ(ram_long(marker_fault), 0u)
+        << "unexpected exception, frame PC $" << std::hex << ram_long(marker_fault_pc);
     EXPECT_EQ(ram_long(marker_idle), idle_value);
     EXPECT_FALSE(r.watchdog_reset);
     EXPECT_GT(ram_long(marker_passes), 0u);
-    for (uint32_t counter : {marker_zero_divides, marker_chk, marker_trapv, marker_traps,
-                             marker_vblanks})
+    for (uint32_t counter :
+         {marker_zero_divides, marker_chk, marker_trapv, marker_traps, marker_vblanks})
         EXPECT_GT(ram_long(counter), 0u) << "exception counter at $10" << std::hex << counter;
     // Every access stayed in the data area, the marker block or the stack.
     uint32_t stray = untouched_from;
@@ -182,23 +184,24 @@ TEST_P(RandomCode, CoversEveryInstructionClassAndAddressingMode) {
         if (d.op == m68k_op::bcc || d.op == m68k_op::bra || d.op == m68k_op::bsr)
             forms.insert(d.quick ? "short branch" : "word branch");
         if (d.op >= m68k_op::asl && d.op <= m68k_op::ror)
-            forms.insert(d.src.mode == m68k_mode::quick ? "shift by #q"
-                         : d.src.mode == m68k_mode::dreg ? "shift by Dn" : "shift in memory");
+            forms.insert(d.src.mode == m68k_mode::quick  ? "shift by #q"
+                         : d.src.mode == m68k_mode::dreg ? "shift by Dn"
+                                                         : "shift in memory");
         pc += m68k_instruction_length(d);
     }
     free(prog);
 
     const std::set<m68k_op> left_out = {m68k_op::illegal, m68k_op::line_a, m68k_op::line_f,
-                                        m68k_op::reset, m68k_op::stop, m68k_op::illegal_insn};
+                                        m68k_op::reset,   m68k_op::stop,   m68k_op::illegal_insn};
     for (int op = 0; op < int(m68k_op::count_); op++)
         if (!left_out.count(m68k_op(op))) {
             EXPECT_TRUE(ops.count(m68k_op(op))) << m68k_op_name(m68k_op(op));
         }
-    for (m68k_mode m : {m68k_mode::dreg, m68k_mode::areg, m68k_mode::ind, m68k_mode::postinc,
-                        m68k_mode::predec, m68k_mode::disp, m68k_mode::index, m68k_mode::abs_w,
-                        m68k_mode::abs_l, m68k_mode::pc_disp, m68k_mode::pc_index, m68k_mode::imm,
-                        m68k_mode::quick, m68k_mode::ccr, m68k_mode::sr, m68k_mode::usp,
-                        m68k_mode::reglist})
+    for (m68k_mode m :
+         {m68k_mode::dreg, m68k_mode::areg, m68k_mode::ind, m68k_mode::postinc, m68k_mode::predec,
+          m68k_mode::disp, m68k_mode::index, m68k_mode::abs_w, m68k_mode::abs_l, m68k_mode::pc_disp,
+          m68k_mode::pc_index, m68k_mode::imm, m68k_mode::quick, m68k_mode::ccr, m68k_mode::sr,
+          m68k_mode::usp, m68k_mode::reglist})
         EXPECT_TRUE(modes.count(m)) << "addressing mode " << int(m);
     for (unsigned c = 0; c < 16; c++) {
         if (c >= 2) {   // 0 and 1 are BRA and BSR
@@ -251,7 +254,8 @@ TEST_P(RandomCode, TranslatedRunsVerifyAndEndAsTheInterpretedRun) {
     // an interrupt returns to the next entry.
     EXPECT_LT(verified.interpreted_insns * 20, verified.native_insns);
     std::printf("seed %d: %llu routines verified, %llu mismatches; %llu instructions native, "
-                "%llu interpreted\n", GetParam(), (unsigned long long)verify_blocks_checked,
+                "%llu interpreted\n",
+                GetParam(), (unsigned long long)verify_blocks_checked,
                 (unsigned long long)verify_mismatches, (unsigned long long)verified.native_insns,
                 (unsigned long long)verified.interpreted_insns);
 
@@ -264,4 +268,4 @@ TEST_P(RandomCode, TranslatedRunsVerifyAndEndAsTheInterpretedRun) {
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomCode, ::testing::ValuesIn(seeds),
                          [](const auto& info) { return "seed_" + std::to_string(info.param); });
 
-}  // namespace
+}   // namespace

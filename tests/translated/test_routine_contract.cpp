@@ -43,7 +43,8 @@ struct Contract : ::testing::Test {
         ASSERT_GT(n, 0u);
     }
     void SetUp() override {
-        machine_config c{program.data(), program.size(), system_rom.data(), 1, 0, system_rom.size()};
+        machine_config c{program.data(),   program.size(), system_rom.data(), 1, 0,
+                         system_rom.size()};
         bus_init(&c);
         machine_map_devices();
         bus_select_vectors(0);
@@ -89,7 +90,8 @@ TEST_F(Contract, AddressesThatAreNoEntryEndTheProcess) {
     // B + 2, B + 1 and B with bit 24 set: the entry check compares all 32 bits.
     for (uint32_t bad : {0x1008u, 0x1007u, 0x01001006u}) {
         char want[96];
-        snprintf(want, sizeof want, "fatal: recompiled routine entered at \\$%06X, which it does not contain", bad);
+        snprintf(want, sizeof want,
+                 "fatal: recompiled routine entered at \\$%06X, which it does not contain", bad);
         EXPECT_DEATH(
             {
                 cpu.pc = bad;
@@ -189,7 +191,11 @@ TEST_F(Contract, ReturnFromExceptionToUserMode) {
 }
 
 TEST_F(Contract, StatusRegisterWritesLeaveAtTheNextInstruction) {
-    struct { uint32_t entry; uint8_t mask_before, mask_after; uint32_t pc; } cases[] = {
+    struct {
+        uint32_t entry;
+        uint8_t mask_before, mask_after;
+        uint32_t pc;
+    } cases[] = {
         {0x1600, 7, 0, 0x1604},   // MOVE #$2000,SR: the NOP after it is run by the dispatcher
         {0x1610, 0, 7, 0x1614},   // ORI #$0700,SR
         {0x1620, 7, 0, 0x1624},   // ANDI #$F8FF,SR
@@ -235,10 +241,10 @@ TEST_F(Contract, ExceptionsRaisedByInstructions) {
     // clang-format on
     for (auto& c : cases) {
         SetUp();
-        cpu.a_regs[5] = 0x100100;            // a zero divisor
+        cpu.a_regs[5] = 0x100100;   // a zero divisor
         cpu.a_regs[2] = 0x100200;
-        put16(0x100204, 10);                 // the bound of CHK
-        cpu.d_regs[1] = 0xABCDFFFD;          // -3
+        put16(0x100204, 10);          // the bound of CHK
+        cpu.d_regs[1] = 0xABCDFFFD;   // -3
         cpu.d_regs[4] = 0x12345678;
         run(c.entry);
         EXPECT_EQ(cpu.pc, c.handler) << c.shows;
@@ -305,4 +311,4 @@ TEST_F(Contract, CostsTheTranslationFixes) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -82,7 +82,10 @@ struct json_cursor {
             v.kind = json_value::object_kind;
             p++;
             skip_space();
-            if (p < end && *p == '}') { p++; return true; }
+            if (p < end && *p == '}') {
+                p++;
+                return true;
+            }
             for (;;) {
                 skip_space();
                 if (p >= end || *p != '"') return fail("expected a member name");
@@ -94,8 +97,14 @@ struct json_cursor {
                 v.fields.emplace_back(std::move(key), json_value());
                 if (!value(v.fields.back().second, depth + 1)) return false;
                 skip_space();
-                if (p < end && *p == ',') { p++; continue; }
-                if (p < end && *p == '}') { p++; return true; }
+                if (p < end && *p == ',') {
+                    p++;
+                    continue;
+                }
+                if (p < end && *p == '}') {
+                    p++;
+                    return true;
+                }
                 return fail("expected ',' or '}'");
             }
         }
@@ -103,26 +112,41 @@ struct json_cursor {
             v.kind = json_value::array_kind;
             p++;
             skip_space();
-            if (p < end && *p == ']') { p++; return true; }
+            if (p < end && *p == ']') {
+                p++;
+                return true;
+            }
             for (;;) {
                 v.items.emplace_back();
                 if (!value(v.items.back(), depth + 1)) return false;
                 skip_space();
-                if (p < end && *p == ',') { p++; continue; }
-                if (p < end && *p == ']') { p++; return true; }
+                if (p < end && *p == ',') {
+                    p++;
+                    continue;
+                }
+                if (p < end && *p == ']') {
+                    p++;
+                    return true;
+                }
                 return fail("expected ',' or ']'");
             }
         }
         case '"': v.kind = json_value::string_kind; return string(v.text);
-        case 't': v.kind = json_value::bool_kind; v.number = 1; return literal("true");
-        case 'f': v.kind = json_value::bool_kind; v.number = 0; return literal("false");
+        case 't':
+            v.kind = json_value::bool_kind;
+            v.number = 1;
+            return literal("true");
+        case 'f':
+            v.kind = json_value::bool_kind;
+            v.number = 0;
+            return literal("false");
         case 'n': v.kind = json_value::null_kind; return literal("null");
         default: return number(v);
         }
     }
 };
 
-}  // namespace
+}   // namespace
 
 bool json_parse(const char* text, size_t len, json_value& out, std::string& error) {
     error.clear();

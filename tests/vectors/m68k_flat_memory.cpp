@@ -12,7 +12,7 @@ uint8_t* const no_write_pages[m68k_page_count] = {};
 const m68k_memory_map no_memory = {no_read_pages, no_read_pages, no_write_pages};
 m68k_memory_map flat_map;
 
-}  // namespace
+}   // namespace
 
 const m68k_memory_map* m68k_memory() {
     flat_memory* m = flat_memory::current;

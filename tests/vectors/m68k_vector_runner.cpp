@@ -57,7 +57,7 @@ bool read_state(reader& in, vector_state& s) {
     uint32_t length = in.u32();
     if (in.u32() != state_magic) return false;
     for (uint32_t& r : s.regs) r = in.u32();
-    in.u32();  // the two prefetch words: also in the memory list
+    in.u32();   // the two prefetch words: also in the memory list
     in.u32();
     uint32_t n = in.u32();
     if (!in.need(size_t(n) * 6)) return false;
@@ -84,7 +84,7 @@ bool read_test(reader& in, vector_test& t) {
     in.at = name_start;
     in.skip(name_length);
     if (!read_state(in, t.initial) || !read_state(in, t.final)) return false;
-    in.u32();  // log block length
+    in.u32();   // log block length
     if (in.u32() != log_magic) return false;
     t.cycles = in.u32();
     uint32_t entries = in.u32();
@@ -93,16 +93,18 @@ bool read_test(reader& in, vector_test& t) {
         uint8_t kind = in.u8();
         in.u32();
         if (kind != 0) in.skip(20);
-        if (kind == log_read_address_error || kind == log_write_address_error) t.address_error = true;
+        if (kind == log_read_address_error || kind == log_write_address_error)
+            t.address_error = true;
     }
     in.at = start;
     in.skip(length);
     return in.ok;
 }
 
-}  // namespace
+}   // namespace
 
-bool m68k_vector_interpreter(const std::string&, uint32_t, const vector_test& t, vector_state& got, vector_run& run) {
+bool m68k_vector_interpreter(const std::string&, uint32_t, const vector_test& t, vector_state& got,
+                             vector_run& run) {
     const vector_state& s = t.initial;
     m68k_set_reg(M68K_REG_SR, s.regs[reg_sr]);
     for (int i = 0; i < 8; i++) m68k_set_reg(m68k_register(M68K_REG_D0 + i), s.regs[reg_d0 + i]);
@@ -113,8 +115,10 @@ bool m68k_vector_interpreter(const std::string&, uint32_t, const vector_test& t,
     m68k_set_stop_state(0);
     m68k_set_irq(0);
     run.cycles = m68k_execute(1);
-    for (int i = 0; i < 8; i++) got.regs[reg_d0 + i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_D0 + i));
-    for (int i = 0; i < 7; i++) got.regs[reg_a0 + i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_A0 + i));
+    for (int i = 0; i < 8; i++)
+        got.regs[reg_d0 + i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_D0 + i));
+    for (int i = 0; i < 7; i++)
+        got.regs[reg_a0 + i] = m68k_get_reg(nullptr, m68k_register(M68K_REG_A0 + i));
     got.regs[reg_usp] = m68k_get_reg(nullptr, M68K_REG_USP);
     got.regs[reg_ssp] = m68k_get_reg(nullptr, M68K_REG_ISP);
     got.regs[reg_sr] = m68k_get_reg(nullptr, M68K_REG_SR);
@@ -149,8 +153,10 @@ bool ends_in_handler(const vector_state& expected, const flat_memory& mem, uint3
 // A rule for a test whose registers and memory agree but whose SR differs in `sr_diff`.
 int flag_rule(op o, uint32_t sr_diff, const vector_state& expected, const flat_memory& mem) {
     if (o == op::divu || o == op::divs) {
-        if ((expected.regs[reg_sr] & sr_v) && !(sr_diff & ~(sr_n | sr_z))) return rule_division_overflow_nz;
-        if (ends_in_handler(expected, mem, zero_divide_vector) && !(sr_diff & ~(sr_n | sr_z | sr_v)))
+        if ((expected.regs[reg_sr] & sr_v) && !(sr_diff & ~(sr_n | sr_z)))
+            return rule_division_overflow_nz;
+        if (ends_in_handler(expected, mem, zero_divide_vector) &&
+            !(sr_diff & ~(sr_n | sr_z | sr_v)))
             return rule_zero_divide_nzv;
     }
     if ((o == op::abcd || o == op::sbcd) && sr_diff == sr_v) return rule_bcd_v;
@@ -162,28 +168,44 @@ int flag_rule(op o, uint32_t sr_diff, const vector_state& expected, const flat_m
 
 bool privileged(op o) {
     switch (o) {
-    case op::move_to_sr: case op::andi_sr: case op::ori_sr: case op::eori_sr: case op::move_to_usp:
-    case op::move_from_usp: case op::rte: case op::reset: case op::stop:
-        return true;
+    case op::move_to_sr:
+    case op::andi_sr:
+    case op::ori_sr:
+    case op::eori_sr:
+    case op::move_to_usp:
+    case op::move_from_usp:
+    case op::rte:
+    case op::reset:
+    case op::stop: return true;
     default: return false;
     }
 }
 
 // A rule for a test whose state agrees (or differs under a flag rule) and whose cycle count
 // is `got` where the processor took `want`: the times translated code takes on purpose.
-int cycle_rule(const m68k_decoded& d, int64_t got, int64_t want, const vector_state& expected, const flat_memory& mem) {
+int cycle_rule(const m68k_decoded& d, int64_t got, int64_t want, const vector_state& expected,
+               const flat_memory& mem) {
     int64_t more = got - want;
     switch (d.op) {
-    case op::mulu: case op::muls: return more < 0 && more >= -32 && !(more & 1) ? rule_multiply_time : -1;
-    case op::divu: case op::divs: return more > 0 ? rule_divide_time : -1;
+    case op::mulu:
+    case op::muls: return more < 0 && more >= -32 && !(more & 1) ? rule_multiply_time : -1;
+    case op::divu:
+    case op::divs: return more > 0 ? rule_divide_time : -1;
     case op::dbcc: return more == 2 ? rule_dbcc_true_time : -1;
     case op::addq: return d.dst.mode == mode::areg && more == -4 ? rule_addq_address_time : -1;
     case op::scc: return d.dst.mode == mode::dreg && more == -2 ? rule_scc_register_time : -1;
-    case op::trap: case op::line_a: case op::line_f: return more == 4 ? rule_trap_time : -1;
+    case op::trap:
+    case op::line_a:
+    case op::line_f: return more == 4 ? rule_trap_time : -1;
     // The processor takes 38 + ea or 40 + ea into the handler (the manual gives 40 + ea).
-    case op::chk: return ends_in_handler(expected, mem, chk_vector) && (more == 4 || more == 6) ? rule_chk_trap_time : -1;
+    case op::chk:
+        return ends_in_handler(expected, mem, chk_vector) && (more == 4 || more == 6)
+                   ? rule_chk_trap_time
+                   : -1;
     case op::tas: return d.dst.mode != mode::dreg && more == 4 ? rule_tas_time : -1;
-    case op::bchg: case op::bclr: case op::bset: return d.dst.mode == mode::dreg && more == 2 ? rule_bit_time : -1;
+    case op::bchg:
+    case op::bclr:
+    case op::bset: return d.dst.mode == mode::dreg && more == 2 ? rule_bit_time : -1;
     case op::btst: return d.dst.mode == mode::imm && more == -2 ? rule_btst_immediate_time : -1;
     default: return -1;
     }
@@ -195,7 +217,7 @@ std::string hex_diff(const char* what, uint32_t got, uint32_t want, int digits) 
     return text;
 }
 
-}  // namespace
+}   // namespace
 
 const char* vector_rule_name(vector_rule rule) {
     switch (rule) {
@@ -264,17 +286,20 @@ uint16_t flat_memory::get(uint32_t a) const {
     return uint16_t(ram[a] << 8 | ram[a + 1]);
 }
 
-std::string vector_file_each(const std::string& path, const std::function<void(uint32_t, const vector_test&)>& visit) {
+std::string vector_file_each(const std::string& path,
+                             const std::function<void(uint32_t, const vector_test&)>& visit) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return "cannot read " + path;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)),
+                              std::istreambuf_iterator<char>());
     if (f.bad()) return "cannot read " + path;
     reader in{data.data(), data.size()};
     if (in.u32() != file_magic) return path + " is not a 68000 vector file";
     uint32_t count = in.u32();
     vector_test t;
     for (uint32_t i = 0; i < count; i++) {
-        if (!read_test(in, t)) return path + ": test " + std::to_string(i) + " is cut short or malformed";
+        if (!read_test(in, t))
+            return path + ": test " + std::to_string(i) + " is cut short or malformed";
         visit(i, t);
     }
     return "";
@@ -306,7 +331,8 @@ vector_file_result run_vector_file(const std::string& path, const vector_options
     return run_vector_file(path, options, m68k_vector_interpreter);
 }
 
-vector_file_result run_vector_file(const std::string& path, const vector_options& options, const vector_executor& run) {
+vector_file_result run_vector_file(const std::string& path, const vector_options& options,
+                                   const vector_executor& run) {
     vector_file_result result;
     result.file = std::filesystem::path(path).filename().string();
     flat_memory mem(options.bus_read_pages, options.bus_write_pages);
@@ -385,11 +411,14 @@ vector_file_result run_vector_file(const std::string& path, const vector_options
         } else {
             result.failed++;
             if (sr_diff) diff += hex_diff("SR", got.regs[reg_sr], t.final.regs[reg_sr], 4);
-            if (!cycles_ok) diff += " cycles=" + std::to_string(ran.cycles) + " want " + std::to_string(t.cycles);
+            if (!cycles_ok)
+                diff +=
+                    " cycles=" + std::to_string(ran.cycles) + " want " + std::to_string(t.cycles);
             keep(t.name + ":" + diff);
         }
         if (!cycles_agree && options.list_cycle_mismatches)
-            keep(t.name + ": cycles " + std::to_string(ran.cycles) + " want " + std::to_string(t.cycles));
+            keep(t.name + ": cycles " + std::to_string(ran.cycles) + " want " +
+                 std::to_string(t.cycles));
     });
     return result;
 }
@@ -397,8 +426,10 @@ vector_file_result run_vector_file(const std::string& path, const vector_options
 std::string format_vector_result(const vector_file_result& r, const vector_options& options) {
     char line[256];
     uint32_t compared = r.tests - r.address_errors - r.not_run;
-    snprintf(line, sizeof line, "%-22s %5u tests: %5u passed, %4u failed, %5u/%u cycles agree, %u address errors skipped",
-             r.file.c_str(), r.tests, r.passed, r.failed, r.cycles_agree, compared, r.address_errors);
+    snprintf(
+        line, sizeof line,
+        "%-22s %5u tests: %5u passed, %4u failed, %5u/%u cycles agree, %u address errors skipped",
+        r.file.c_str(), r.tests, r.passed, r.failed, r.cycles_agree, compared, r.address_errors);
     std::string s = line;
     if (r.not_run) {
         snprintf(line, sizeof line, ", %u %s", r.not_run, options.not_run_name);
@@ -406,7 +437,8 @@ std::string format_vector_result(const vector_file_result& r, const vector_optio
     }
     for (int k = 0; k < rule_count_; k++) {
         if (!r.by_rule[k]) continue;
-        snprintf(line, sizeof line, ", %u differ only by rule \"%s\"", r.by_rule[k], vector_rule_name(vector_rule(k)));
+        snprintf(line, sizeof line, ", %u differ only by rule \"%s\"", r.by_rule[k],
+                 vector_rule_name(vector_rule(k)));
         s += line;
     }
     if (!r.error.empty()) s += "\n  error: " + r.error;
@@ -414,7 +446,8 @@ std::string format_vector_result(const vector_file_result& r, const vector_optio
     return s;
 }
 
-int vector_report(const std::vector<std::string>& files, const vector_options& options, const vector_executor& run) {
+int vector_report(const std::vector<std::string>& files, const vector_options& options,
+                  const vector_executor& run) {
     vector_file_result total;
     total.file = "total";
     bool unreadable = false;

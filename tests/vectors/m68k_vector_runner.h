@@ -16,14 +16,22 @@
 #include "platform/m68k/m68k.h"
 
 //  registers of a vector state: D0-D7 A0-A6 USP SSP SR PC
-enum { reg_d0 = 0, reg_a0 = 8, reg_usp = 15, reg_ssp = 16, reg_sr = 17, reg_pc = 18, reg_count = 19 };
+enum {
+    reg_d0 = 0,
+    reg_a0 = 8,
+    reg_usp = 15,
+    reg_ssp = 16,
+    reg_sr = 17,
+    reg_pc = 18,
+    reg_count = 19
+};
 
 // The state's PC runs this far ahead of the instruction: the two prefetched words.
 constexpr uint32_t vector_prefetch_distance = 4;
 
 struct vector_state {
     uint32_t regs[reg_count];
-    std::vector<std::pair<uint32_t, uint16_t>> words;  // memory as big-endian words
+    std::vector<std::pair<uint32_t, uint16_t>> words;   // memory as big-endian words
 };
 
 struct vector_test {
@@ -35,17 +43,18 @@ struct vector_test {
 
 // Reads the tests of a vector file in order, calling visit(index, test) for each. Returns an
 // error message ("" when the whole file was read).
-std::string vector_file_each(const std::string& path, const std::function<void(uint32_t, const vector_test&)>& visit);
+std::string vector_file_each(const std::string& path,
+                             const std::function<void(uint32_t, const vector_test&)>& visit);
 
 // Differences counted apart from failures: where the system fixes a result that the processor
 // leaves undefined or that translated code gets differently. The interpreter follows
 // translated code in the flags, because verification compares the two; the rest hold for
 // translated code only.
 enum vector_rule {
-    rule_division_overflow_nz,  // DIVU/DIVS overflow keeps N and Z
-    rule_chk_flags,             // CHK sets Z from Dn, clears V and C, keeps N within bounds
-    rule_zero_divide_nzv,       // a zero divisor keeps N, Z and V (C is cleared)
-    rule_bcd_v,                 // ABCD: V = N; SBCD: V = N unless the low digit borrowed
+    rule_division_overflow_nz,   // DIVU/DIVS overflow keeps N and Z
+    rule_chk_flags,              // CHK sets Z from Dn, clears V and C, keeps N within bounds
+    rule_zero_divide_nzv,        // a zero divisor keeps N, Z and V (C is cleared)
+    rule_bcd_v,                  // ABCD: V = N; SBCD: V = N unless the low digit borrowed
     // Translated code.
     rule_privilege_unchecked,   // privileged instructions run in user mode as in supervisor mode
     rule_multiply_time,         // MULU, MULS: 38 + ea whatever the source
@@ -70,9 +79,9 @@ struct vector_file_result {
     uint32_t passed = 0;           // state (registers, SR, PC, memory) as recorded
     uint32_t by_rule[rule_count_] = {};
     uint32_t failed = 0;
-    uint32_t cycles_agree = 0;     // of the tests compared (tests - address_errors - not_run)
-    std::vector<std::string> failures;  // names and what differed, the first few
-    std::string error;             // the file could not be read
+    uint32_t cycles_agree = 0;           // of the tests compared (tests - address_errors - not_run)
+    std::vector<std::string> failures;   // names and what differed, the first few
+    std::string error;                   // the file could not be read
     void add(const vector_file_result& r);
 };
 
@@ -80,13 +89,13 @@ struct vector_options {
     uint64_t skip = 0;
     uint64_t count = UINT64_MAX;
     unsigned failures_kept = 8;
-    bool list_cycle_mismatches = false;  // also list tests whose cycle count differs
-    bool cycles_decide = false;          // a cycle count that differs (outside a rule) fails
-    bool translated_rules = false;       // apply the rules of translated code
+    bool list_cycle_mismatches = false;   // also list tests whose cycle count differs
+    bool cycles_decide = false;           // a cycle count that differs (outside a rule) fails
+    bool translated_rules = false;        // apply the rules of translated code
     // Page tables that show the flat memory too while a file runs (cpu's, for translated code).
     const uint8_t** bus_read_pages = nullptr;
     uint8_t** bus_write_pages = nullptr;
-    const char* not_run_name = "not run";  // how the line names tests not run
+    const char* not_run_name = "not run";   // how the line names tests not run
 };
 
 // 16 MB of plain memory with page tables over it while it lives: the interpreter on its own
@@ -122,14 +131,16 @@ struct vector_run {
     std::string diff;   // differences only the executor can see, " what=got want ..."
 };
 using vector_executor =
-    std::function<bool(const std::string& file, uint32_t index, const vector_test& t, vector_state& got, vector_run& run)>;
+    std::function<bool(const std::string& file, uint32_t index, const vector_test& t,
+                       vector_state& got, vector_run& run)>;
 
 // The interpreter, set up with m68k_init() and the 68000 type beforehand.
-bool m68k_vector_interpreter(const std::string& file, uint32_t index, const vector_test& t, vector_state& got,
-                             vector_run& run);
+bool m68k_vector_interpreter(const std::string& file, uint32_t index, const vector_test& t,
+                             vector_state& got, vector_run& run);
 
 // Run one vector file through `run`, or through the interpreter (which this sets up).
-vector_file_result run_vector_file(const std::string& path, const vector_options& options, const vector_executor& run);
+vector_file_result run_vector_file(const std::string& path, const vector_options& options,
+                                   const vector_executor& run);
 vector_file_result run_vector_file(const std::string& path, const vector_options& options);
 
 // A count or skip of the command line: a whole number, no sign.
@@ -143,4 +154,5 @@ std::string format_vector_result(const vector_file_result& r, const vector_optio
 
 // Runs every file through `run`, prints one line per file, the total, the cycle agreement and
 // "N passed, N failed". Returns the exit status: 0 when nothing failed and every file was read.
-int vector_report(const std::vector<std::string>& files, const vector_options& options, const vector_executor& run);
+int vector_report(const std::vector<std::string>& files, const vector_options& options,
+                  const vector_executor& run);

@@ -15,7 +15,7 @@ int usage() {
     return 2;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     const char* dir = nullptr;
@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usage();
             uint64_t& target = argv[i][2] == 's' ? options.skip : options.count;
             if (!vector_parse_count(argv[i + 1], target)) {
-                fprintf(stderr, "m68k_vectors: %s needs a whole number, not \"%s\"\n", argv[i], argv[i + 1]);
+                fprintf(stderr, "m68k_vectors: %s needs a whole number, not \"%s\"\n", argv[i],
+                        argv[i + 1]);
                 return 2;
             }
             i++;

@@ -7,10 +7,10 @@
 #include "translated/routine.h"
 
 struct translated_vector {
-    const char* file;               // the vector file's name, without its folder
-    uint32_t index;                 // the test's number in the file
-    const char* name;               // the test's name, so that a changed file shows
-    recompiled_routine* routine;    // null: the instruction is not translated (STOP, RESET)
+    const char* file;              // the vector file's name, without its folder
+    uint32_t index;                // the test's number in the file
+    const char* name;              // the test's name, so that a changed file shows
+    recompiled_routine* routine;   // null: the instruction is not translated (STOP, RESET)
 };
 
 extern const translated_vector translated_vectors[];

@@ -46,13 +46,16 @@ void capture(vector_state& s) {
     s.regs[reg_pc] = cpu.pc + vector_prefetch_distance;
 }
 
-bool run_translated(const std::string& file, uint32_t index, const vector_test& t, vector_state& got, vector_run& run) {
+bool run_translated(const std::string& file, uint32_t index, const vector_test& t,
+                    vector_state& got, vector_run& run) {
     auto it = table.find({file, index});
     if (it == table.end() || t.name != it->second->name) {
         // The folder differs from the one the build translated: nothing to run.
         for (int r = 0; r < reg_count; r++) got.regs[r] = t.final.regs[r];
         run.cycles = t.cycles;
-        run.diff = it == table.end() ? " (not translated by this build)" : " (translated from another test: \"" + std::string(it->second->name) + "\")";
+        run.diff = it == table.end() ? " (not translated by this build)"
+                                     : " (translated from another test: \"" +
+                                           std::string(it->second->name) + "\")";
         return true;
     }
     if (!it->second->routine) return false;
@@ -60,7 +63,8 @@ bool run_translated(const std::string& file, uint32_t index, const vector_test& 
     it->second->routine();
     capture(got);
     run.cycles = cpu.cycles;
-    if (cpu.native_insns != 1) run.diff = " instructions=" + std::to_string(cpu.native_insns) + " want 1";
+    if (cpu.native_insns != 1)
+        run.diff = " instructions=" + std::to_string(cpu.native_insns) + " want 1";
     return true;
 }
 
@@ -69,7 +73,7 @@ int usage() {
     return 2;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     const char* dir = HALVORN_M68K_VECTORS_DIR;

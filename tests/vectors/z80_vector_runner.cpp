@@ -31,7 +31,9 @@ struct vector_machine {
 };
 
 uint8_t mem_read(void* user, uint16_t a) { return static_cast<vector_machine*>(user)->mem[a]; }
-void mem_write(void* user, uint16_t a, uint8_t v) { static_cast<vector_machine*>(user)->mem[a] = v; }
+void mem_write(void* user, uint16_t a, uint8_t v) {
+    static_cast<vector_machine*>(user)->mem[a] = v;
+}
 
 // A port read returns the byte the test lists for the next read.
 uint8_t port_in(z80_state* z, uint16_t port) {
@@ -63,10 +65,22 @@ uint16_t alt_pair(const z80_state* z, int which) {
 void set_alt_pair(z80_state* z, int which, uint16_t v) {
     uint8_t hi = uint8_t(v >> 8), lo = uint8_t(v);
     switch (which) {
-    case 0: z->a_ = hi; z->f_ = lo; break;
-    case 1: z->b_ = hi; z->c_ = lo; break;
-    case 2: z->d_ = hi; z->e_ = lo; break;
-    default: z->h_ = hi; z->l_ = lo; break;
+    case 0:
+        z->a_ = hi;
+        z->f_ = lo;
+        break;
+    case 1:
+        z->b_ = hi;
+        z->c_ = lo;
+        break;
+    case 2:
+        z->d_ = hi;
+        z->e_ = lo;
+        break;
+    default:
+        z->h_ = hi;
+        z->l_ = lo;
+        break;
     }
 }
 
@@ -79,13 +93,16 @@ struct reg_ref {
 
 std::vector<reg_ref> registers_of(z80_state* z) {
     return {
-        {"pc", nullptr, &z->pc, -1},  {"sp", nullptr, &z->sp, -1},   {"a", &z->a, nullptr, -1},
-        {"b", &z->b, nullptr, -1},    {"c", &z->c, nullptr, -1},     {"d", &z->d, nullptr, -1},
-        {"e", &z->e, nullptr, -1},    {"f", &z->f, nullptr, -1},     {"h", &z->h, nullptr, -1},
-        {"l", &z->l, nullptr, -1},    {"i", &z->i, nullptr, -1},     {"r", &z->r, nullptr, -1},
-        {"ix", nullptr, &z->ix, -1},  {"iy", nullptr, &z->iy, -1},   {"af_", nullptr, nullptr, 0},
-        {"bc_", nullptr, nullptr, 1}, {"de_", nullptr, nullptr, 2},  {"hl_", nullptr, nullptr, 3},
-        {"im", &z->im, nullptr, -1},  {"iff1", &z->iff1, nullptr, -1},
+        {"pc", nullptr, &z->pc, -1},     {"sp", nullptr, &z->sp, -1},
+        {"a", &z->a, nullptr, -1},       {"b", &z->b, nullptr, -1},
+        {"c", &z->c, nullptr, -1},       {"d", &z->d, nullptr, -1},
+        {"e", &z->e, nullptr, -1},       {"f", &z->f, nullptr, -1},
+        {"h", &z->h, nullptr, -1},       {"l", &z->l, nullptr, -1},
+        {"i", &z->i, nullptr, -1},       {"r", &z->r, nullptr, -1},
+        {"ix", nullptr, &z->ix, -1},     {"iy", nullptr, &z->iy, -1},
+        {"af_", nullptr, nullptr, 0},    {"bc_", nullptr, nullptr, 1},
+        {"de_", nullptr, nullptr, 2},    {"hl_", nullptr, nullptr, 3},
+        {"im", &z->im, nullptr, -1},     {"iff1", &z->iff1, nullptr, -1},
         {"iff2", &z->iff2, nullptr, -1}, {"ei", &z->ei_pending, nullptr, -1},
     };
 }
@@ -138,7 +155,8 @@ bool run_test(const json_value& t, vector_machine& m, bool& wz_agrees, std::stri
     if (const json_value* v = init->get("q")) z.q = uint8_t(v->as_int());
     if (const json_value* ram = init->get("ram"))
         for (auto& cell : ram->items)
-            if (cell.items.size() >= 2) m.mem[cell.items[0].as_int() & 0xFFFF] = uint8_t(cell.items[1].as_int());
+            if (cell.items.size() >= 2)
+                m.mem[cell.items[0].as_int() & 0xFFFF] = uint8_t(cell.items[1].as_int());
     if (!read_ports(t.get("ports"), m.listed)) {
         why = "bad ports list";
         return false;
@@ -168,8 +186,8 @@ bool run_test(const json_value& t, vector_machine& m, bool& wz_agrees, std::stri
                 ok = false;
             }
         }
-    long want_cycles = cycles->kind == json_value::number_kind ? cycles->as_int()
-                                                               : long(cycles->items.size());
+    long want_cycles =
+        cycles->kind == json_value::number_kind ? cycles->as_int() : long(cycles->items.size());
     if (long(z.tstates) != want_cycles) {
         snprintf(buf, sizeof buf, " cycles=%u (want %ld)", z.tstates, want_cycles);
         why += buf;
@@ -217,8 +235,10 @@ bool tests_of_file(const std::string& path, const std::string& text, std::vector
     std::string error;
     if (has_suffix(path, ".json")) {
         json_value all;
-        if (!json_parse(text.data(), text.size(), all, error) || all.kind != json_value::array_kind) {
-            fprintf(out, "error: %s: %s\n", path.c_str(), error.empty() ? "not an array" : error.c_str());
+        if (!json_parse(text.data(), text.size(), all, error) ||
+            all.kind != json_value::array_kind) {
+            fprintf(out, "error: %s: %s\n", path.c_str(),
+                    error.empty() ? "not an array" : error.c_str());
             return false;
         }
         tests = std::move(all.items);
@@ -244,7 +264,7 @@ bool tests_of_file(const std::string& path, const std::string& text, std::vector
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool z80_run_vectors(const std::string& dir, long skip, long count, FILE* out,
                      z80_vector_totals& totals) {
@@ -277,7 +297,8 @@ bool z80_run_vectors(const std::string& dir, long skip, long count, FILE* out,
         }
         long passed = 0, failed = 0, shown = 0;
         long first = std::min<long>(skip, long(tests.size()));
-        long last = count < 0 ? long(tests.size()) : std::min<long>(long(tests.size()), first + count);
+        long last =
+            count < 0 ? long(tests.size()) : std::min<long>(long(tests.size()), first + count);
         for (long k = first; k < last; k++) {
             std::string why;
             bool wz_ok = false;

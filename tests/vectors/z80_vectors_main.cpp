@@ -13,7 +13,7 @@ bool parse_count(const char* s, long& out) {
     out = strtol(s, &end, 10);
     return *s && !*end && out >= 0;
 }
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     const char* dir = nullptr;

@@ -6,8 +6,10 @@
 #include "tests/ym_reference/ym_reference_runner.h"
 
 namespace {
-void usage() { fprintf(stderr, "usage: ym_reference DIR [--roms ROMDIR] [--case TEXT] [--write OUTDIR]\n"); }
-}  // namespace
+void usage() {
+    fprintf(stderr, "usage: ym_reference DIR [--roms ROMDIR] [--case TEXT] [--write OUTDIR]\n");
+}
+}   // namespace
 
 int main(int argc, char** argv) {
     const char* dir = nullptr;

@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr int64_t frame_clocks = 144;       // chip clocks per output frame
-constexpr uint32_t channel_mask = 0x36;     // the four FM channels on the die
+constexpr int64_t frame_clocks = 144;     // chip clocks per output frame
+constexpr uint32_t channel_mask = 0x36;   // the four FM channels on the die
 constexpr int max_lag = 64;
 constexpr double frame_rate = 8000000.0 / 144.0;
 constexpr double pitch_low_hz = 15.0, pitch_high_hz = 27000.0;
 constexpr uint32_t rom_names = 3;
 const char* const sample_rom_files[rom_names] = {"swc12-pcm1.bin", "swc12-pcm2.bin",
-                                                  "swc12-pcm3.bin"};
+                                                 "swc12-pcm3.bin"};
 
 // ---------------------------------------------------------------------------------------------
 // The host the chip sits on: the sample ROMs end to end, and the two timers, each expiring the
@@ -150,7 +150,8 @@ bool read_wav(const std::string& path, ym_pcm& out, std::string& error) {
     for (size_t p = 12; p + 8 <= b.size();) {
         uint32_t size = le32(b.data() + p + 4);
         size_t body = p + 8;
-        if (size > b.size() - body) return error = path + ": a chunk runs past the file's end", false;
+        if (size > b.size() - body)
+            return error = path + ": a chunk runs past the file's end", false;
         if (!memcmp(b.data() + p, "fmt ", 4) && size >= 16) {
             format_ok = le16(b.data() + body) == 1 && le16(b.data() + body + 2) == 2 &&
                         le16(b.data() + body + 14) == 16;
@@ -168,7 +169,9 @@ bool read_wav(const std::string& path, ym_pcm& out, std::string& error) {
 bool write_wav(const std::string& path, const ym_pcm& pcm) {
     std::ofstream f(path, std::ios::binary);
     if (!f) return false;
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; i++) f.put((char)(v >> 8 * i)); };
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; i++) f.put((char)(v >> 8 * i));
+    };
     auto put16 = [&](uint16_t v) { f.put((char)v), f.put((char)(v >> 8)); };
     uint32_t data = (uint32_t)pcm.size() * 2;
     f.write("RIFF", 4), put32(36 + data), f.write("WAVEfmt ", 8), put32(16);
@@ -207,8 +210,8 @@ std::string sha256_hex(const std::vector<uint8_t>& data) {
     for (size_t block = 0; block < m.size(); block += 64) {
         uint32_t w[64];
         for (int i = 0; i < 16; i++)
-            w[i] = (uint32_t)m[block + 4 * i] << 24 | m[block + 4 * i + 1] << 16 | m[block + 4 * i + 2] << 8 |
-                   m[block + 4 * i + 3];
+            w[i] = (uint32_t)m[block + 4 * i] << 24 | m[block + 4 * i + 1] << 16 |
+                   m[block + 4 * i + 2] << 8 | m[block + 4 * i + 3];
         for (int i = 16; i < 64; i++) {
             uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
             uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -239,8 +242,10 @@ void check_sample_roms(const std::string& dir, const ym_sample_roms& roms, FILE*
     while (list >> digest >> file) {
         for (size_t i = 0; i < rom_names; i++) {
             if (file != sample_rom_files[i] || sha256_hex(roms.regions[i]) == digest) continue;
-            fprintf(out, "warning: %s is not the sample ROM the references were made with "
-                         "(roms.sha256): the ADPCM cases do not describe it\n", file.c_str());
+            fprintf(out,
+                    "warning: %s is not the sample ROM the references were made with "
+                    "(roms.sha256): the ADPCM cases do not describe it\n",
+                    file.c_str());
         }
     }
 }
@@ -252,7 +257,8 @@ std::vector<std::string> stream_names(const std::string& dir, bool& ok) {
     if (!d) return names;
     while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
-        if (n.size() > 7 && n.compare(n.size() - 7, 7, ".stream") == 0) names.push_back(n.substr(0, n.size() - 7));
+        if (n.size() > 7 && n.compare(n.size() - 7, 7, ".stream") == 0)
+            names.push_back(n.substr(0, n.size() - 7));
     }
     closedir(d);
     std::sort(names.begin(), names.end());
@@ -260,7 +266,7 @@ std::vector<std::string> stream_names(const std::string& dir, bool& ok) {
     return names;
 }
 
-}  // namespace
+}   // namespace
 
 bool ym_parse_stream(const std::string& text, ym_stream& out, std::string* error) {
     std::istringstream in(text);
@@ -301,7 +307,8 @@ bool ym_parse_stream(const std::string& text, ym_stream& out, std::string* error
         long long clock = strtoll(first.c_str(), &end, 10);
         unsigned bank, reg, value;
         std::string r, v;
-        if (*end || clock < 0 || !(f >> bank >> r >> v) || bank > 1 || r.size() != 2 || v.size() != 2)
+        if (*end || clock < 0 || !(f >> bank >> r >> v) || bank > 1 || r.size() != 2 ||
+            v.size() != 2)
             return fail("not CLOCK PORT REG VALUE: \"" + line + "\"");
         if (sscanf(r.c_str(), "%2x", &reg) != 1 || sscanf(v.c_str(), "%2x", &value) != 1)
             return fail("REG and VALUE are two hex digits: \"" + line + "\"");
@@ -329,7 +336,8 @@ ym_pcm ym_render_stream(const ym_stream& stream, const ym_sample_roms& roms) {
         for (;;) {
             bool write_due = next < stream.writes.size() && stream.writes[next].clock < limit;
             // an expiry comes before a write of the same clock
-            int t = write_due ? host.next_timer(stream.writes[next].clock, true) : host.next_timer(limit, false);
+            int t = write_due ? host.next_timer(stream.writes[next].clock, true)
+                              : host.next_timer(limit, false);
             if (t >= 0) {
                 host.now = host.expiry[t];
                 host.expiry[t] = -1;
@@ -374,7 +382,9 @@ ym_comparison ym_compare(const ym_pcm& ours, const ym_pcm& ref, const ym_stream&
                 noise += d * d;
             }
         }
-        double snr = noise == 0 ? INFINITY : signal == 0 ? -INFINITY : 10 * std::log10(signal / noise);
+        double snr = noise == 0    ? INFINITY
+                     : signal == 0 ? -INFINITY
+                                   : 10 * std::log10(signal / noise);
         if (snr > c.snr_db) c.snr_db = snr, c.lag = lag;
     }
     if (stream.pitch_from >= 0) {
@@ -392,7 +402,8 @@ bool ym_case_passes(const ym_comparison& c, bool chaotic) {
 }
 
 bool ym_run_reference(const std::string& dir, const std::string& rom_dir, const std::string& filter,
-                      const std::string& write_dir, FILE* out, std::vector<ym_case_result>& results) {
+                      const std::string& write_dir, FILE* out,
+                      std::vector<ym_case_result>& results) {
     bool listed;
     std::vector<std::string> names = stream_names(dir, listed);
     if (!listed) {

@@ -49,9 +49,9 @@ struct ym_sample_roms {
 ym_pcm ym_render_stream(const ym_stream& stream, const ym_sample_roms& roms);
 
 struct ym_comparison {
-    double level_db = 0;    // + when ours is louder
-    double snr_db = 0;      // at the best lag
-    int lag = 0;            // frames ours is late (+) or early (-)
+    double level_db = 0;   // + when ours is louder
+    double snr_db = 0;     // at the best lag
+    int lag = 0;           // frames ours is late (+) or early (-)
     bool has_pitch = false;
     double pitch_cents = 0;
 };
@@ -75,4 +75,5 @@ struct ym_case_result {
 // rendering of each case is written there as NAME.wav. False when the folder, a stream, its
 // reference or the sample ROMs cannot be read (reported on out).
 bool ym_run_reference(const std::string& dir, const std::string& rom_dir, const std::string& filter,
-                      const std::string& write_dir, FILE* out, std::vector<ym_case_result>& results);
+                      const std::string& write_dir, FILE* out,
+                      std::vector<ym_case_result>& results);
