@@ -196,29 +196,22 @@ enum tr_cold_kind : uint32_t {
             TR_COLD(k, tr_cold_rd32, __VA_ARGS__) v = cv; \
         }                                                 \
     }
-#define TR_WR32(ea, val, k, ...)                  \
-    {                                             \
-        wp = tr_long_at(cpu.write_pages, (ea));   \
-        if (wp) [[likely]]                        \
-            tr_store_be32(wp, (val));             \
-        else {                                    \
-            ca = (ea);                            \
-            cv = (val);                           \
-            TR_COLD(k, tr_cold_wr32, __VA_ARGS__) \
-        }                                         \
+// A long store; the missing-page path goes out as `kind`: the two word stores high word first
+// (tr_cold_wr32), or low word first for MOVE and MOVEM through -(An) (tr_cold_wr32_desc).
+#define TR_WR32_AS(kind, ea, val, k, ...)       \
+    {                                           \
+        wp = tr_long_at(cpu.write_pages, (ea)); \
+        if (wp) [[likely]]                      \
+            tr_store_be32(wp, (val));           \
+        else {                                  \
+            ca = (ea);                          \
+            cv = (val);                         \
+            TR_COLD(k, kind, __VA_ARGS__)       \
+        }                                       \
     }
-// A long stored by MOVE or MOVEM through -(An): the low word (at the higher address) first.
-#define TR_WR32D(ea, val, k, ...)                      \
-    {                                                  \
-        wp = tr_long_at(cpu.write_pages, (ea));        \
-        if (wp) [[likely]]                             \
-            tr_store_be32(wp, (val));                  \
-        else {                                         \
-            ca = (ea);                                 \
-            cv = (val);                                \
-            TR_COLD(k, tr_cold_wr32_desc, __VA_ARGS__) \
-        }                                              \
-    }
+#define TR_WR32(ea, val, k, ...) TR_WR32_AS(tr_cold_wr32, ea, val, k __VA_OPT__(, ) __VA_ARGS__)
+#define TR_WR32D(ea, val, k, ...) \
+    TR_WR32_AS(tr_cold_wr32_desc, ea, val, k __VA_OPT__(, ) __VA_ARGS__)
 
 // The exits. An exception enters cpu_exception with the vector and the address to push; a
 // status-register write calls cpu_set_sr and stores pc = next (RTE stores pc first); every
